@@ -1,0 +1,121 @@
+// The server side of the simulated USB bus: the devices of a scenario,
+// served on the bus socket of a root from one poll loop.
+//
+// Requests and replies. Each write on a write pipe is appended to the
+// request buffer of its interface (a short write appends only what was
+// taken). A read on the read pipe answers the whole buffer received so far
+// and clears it; the request is logged then. The reply, and any further
+// chunks held after it, wait in the interface's queue; a read takes one
+// queued chunk, at most its size of it (the rest of that chunk is dropped).
+// A chunk stays tied to the read it answers until that read has taken the
+// reply: when that read is cancelled or its handle closed, the reply and
+// its chunks are dropped, so a late reply never reaches a later read.
+// Chunks freed that way and not read stay queued for the next read of the
+// interface, as they would on the device. A read with nothing to take
+// waits for a write.
+//
+// Imaging interface: a complete "SetIP=" command is applied and logged as
+// soon as it is written, since it has no reply.
+//
+// The scenario file is read again before each message when its change time,
+// inode or size differ; the devices and their values are then rebuilt from
+// it, and connections to devices that no longer match are closed.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+
+#include "platform/usb_pipe_path.h"
+#include "platform/usb_sim_protocol.h"
+#include "platform/usb_unique_fd.h"
+#include "tools/printer/printer_model.h"
+#include "tools/printer/scenario.h"
+
+namespace printer {
+
+class SimServer {
+ public:
+  SimServer(std::filesystem::path root, std::optional<std::filesystem::path> scenarioFile);
+  ~SimServer();
+  SimServer(const SimServer&) = delete;
+  SimServer& operator=(const SimServer&) = delete;
+
+  // Reads the scenario, makes the bus folder and binds the bus socket.
+  // Returns false with a message in `error` when any step fails.
+  bool start(std::string& error);
+
+  // Serves until `stopFd` (a signalfd) becomes readable.
+  void run(int stopFd);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  struct Chunk {
+    std::string bytes;
+    Clock::time_point availableAt;
+    std::uint64_t owner = 0;  // the connection whose read it answers; 0: none
+  };
+  struct InterfaceState {
+    std::string request;
+    std::deque<Chunk> queue;
+  };
+  struct Device {
+    DeviceSpec spec;
+    PrinterModel model;
+    bool unplugged = false;
+    std::map<std::uint8_t, InterfaceState> interfaces;
+  };
+  struct PendingRead {
+    std::uint32_t serial = 0;
+    std::uint32_t size = 0;
+  };
+  struct Connection {
+    platform::usb::UniqueFd fd;
+    bool opened = false;
+    int device = 0;  // device number
+    std::uint8_t cls = 0;
+    platform::usb::PipeKind kind = platform::usb::PipeKind::Interface;
+    std::optional<PendingRead> pending;
+  };
+
+  bool loadScenario(std::string& error);
+  void reloadIfChanged();
+  void rebuildDevices();
+
+  void accept();
+  // Handles one message; false when the connection is to be closed.
+  bool handle(std::uint64_t id, const platform::usb::sim::Message& message);
+  bool handleOpen(Connection& connection, const platform::usb::sim::Message& message);
+  bool handleWrite(Connection& connection, const platform::usb::sim::Message& message);
+  bool handleCancel(std::uint64_t id, const platform::usb::sim::Message& message);
+  std::string listReply(std::uint8_t cls) const;
+
+  void serveReads();
+  void serveRead(std::uint64_t id);
+  void answerRequest(std::uint64_t id, Device& device, InterfaceState& state);
+  void closeConnection(std::uint64_t id);
+  void unplug(int deviceNumber);
+  int pollTimeout() const;
+
+  Device* findDevice(int number);
+  bool present(const Device& device) const;
+  InterfaceState* interfaceOf(const Connection& connection);
+
+  std::filesystem::path root_;
+  std::optional<std::filesystem::path> scenarioFile_;
+  struct stat scenarioStat_ {};
+  Scenario scenario_;
+  std::map<int, Device> devices_;
+  std::map<std::uint64_t, Connection> connections_;
+  std::uint64_t nextId_ = 1;
+  platform::usb::UniqueFd listener_;
+  std::filesystem::path socketPath_;
+};
+
+}  // namespace printer
