@@ -22,22 +22,32 @@ void COrvoUsb::attachExchangeFile(std::filesystem::path exchangeFile) {
 
 int COrvoUsb::OpenLink() {
   linkUsable_ = FindPrinterPath(kMaxDevicePath) ? 1 : 0;
-  if (linkUsable_ == 0) reportLinkFailure();
+  if (linkUsable_ == 0) {
+    reportLinkFailure();
+  } else {
+    lastLinkReport_.clear();
+  }
   return linkUsable_;
 }
 
-// Every later transaction of the run fails at once without a word, so the
-// one line says why: no printer on the bus, or one that cannot be opened.
+bool COrvoUsb::reopenLink() {
+  if (linkUsable_ == 0 && !keptClosed_) OpenLink();
+  return linkUsable_ != 0;
+}
+
+// Transactions fail at once without a word while the link is down, so one
+// line says why: no printer on the bus, or one that cannot be opened.
 void COrvoUsb::reportLinkFailure() {
   auto path = searchPrinter(kMaxDevicePath);
-  if (path.empty()) {
-    platform::base::reportProblem(
-        "no printer found: no USB printing interface of a QZ3317VT (vendor 7A3C, product 5B21)");
-  } else {
-    platform::base::reportProblem("printer found at " + path +
-                                  " but it cannot be opened (device permissions, or another "
-                                  "program holds its interface)");
-  }
+  std::string report =
+      path.empty()
+          ? "no printer found: no USB printing interface of a QZ3317VT (vendor 7A3C, product 5B21)"
+          : "printer found at " + path +
+                " but it cannot be opened (device permissions, or another program holds its "
+                "interface)";
+  if (report == lastLinkReport_) return;
+  lastLinkReport_ = report;
+  platform::base::reportProblem(report);
 }
 
 std::string COrvoUsb::searchPrinter(std::size_t maxPathLength) {

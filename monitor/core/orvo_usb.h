@@ -3,8 +3,10 @@
 // The link finds the printer among the bus's printing interfaces by vendor
 // and product, opens its two pipes for one transaction at a time, and keeps
 // the link-usable flag: cleared at construction, set only by OpenLink, and
-// cleared for the rest of the process by any transport failure. While it is
-// cleared every transaction fails at once without touching the device.
+// cleared by any transport failure. While it is cleared every transaction
+// fails at once without touching the device; the status window opens a
+// link that is not usable again before it needs it (reopenLink), so a
+// printer plugged in later, or one whose transaction failed, is reached.
 #pragma once
 
 #include <array>
@@ -55,6 +57,17 @@ class COrvoUsb {
   // Marks the exchange file while the pipes are held ("1") or free ("0").
   void writeReadDataFlag(bool holding) const;
 
+  // OpenLink when the link is not usable, unless it is kept closed; whether
+  // it is usable afterwards. A failure that was reported already is not
+  // reported again, so a printer that stays away costs one line.
+  bool reopenLink();
+  // A parallel port: the link stays unusable for the rest of the run, and
+  // reopenLink leaves it so.
+  void keepClosed() {
+    linkUsable_ = 0;
+    keptClosed_ = true;
+  }
+
   bool linkUsable() const { return linkUsable_ != 0; }
   void clearLink() { linkUsable_ = 0; }
   const StatusList& status() const { return status_; }
@@ -74,6 +87,8 @@ class COrvoUsb {
   std::chrono::milliseconds readLimit_{10000};
 
   int linkUsable_ = 0;
+  bool keptClosed_ = false;
+  std::string lastLinkReport_;  // empty while the link opened
   std::unique_ptr<platform::usb::Handle> writePipe_;
   std::unique_ptr<platform::usb::Handle> readPipe_;
   std::string writePipePath_;

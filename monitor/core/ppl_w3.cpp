@@ -29,10 +29,18 @@ bool CPPL_W3::sendWord(std::size_t requestIndex) {
   return usb_.Transact(request_, 3);
 }
 
-bool CPPL_W3::SendCancelJob() { return sendWord(kCancelJob); }
-bool CPPL_W3::SendMismatchPageAdd() { return sendWord(kMismatchPageAdd); }
-bool CPPL_W3::SendMismatchPageDelete() { return sendWord(kMismatchPageDelete); }
-bool CPPL_W3::SendContinuePrint() { return sendWord(kContinuePrint); }
-bool CPPL_W3::SendRetryCurrentPage() { return sendWord(kRetryCurrentPage); }
+// The operator's answer must reach the printer even when the window
+// started before the printer was plugged in, or an earlier transaction
+// dropped the link.
+bool CPPL_W3::sendOperatorRequest(std::size_t requestIndex) {
+  usb_.reopenLink();
+  return sendWord(requestIndex);
+}
+
+bool CPPL_W3::SendCancelJob() { return sendOperatorRequest(kCancelJob); }
+bool CPPL_W3::SendMismatchPageAdd() { return sendOperatorRequest(kMismatchPageAdd); }
+bool CPPL_W3::SendMismatchPageDelete() { return sendOperatorRequest(kMismatchPageDelete); }
+bool CPPL_W3::SendContinuePrint() { return sendOperatorRequest(kContinuePrint); }
+bool CPPL_W3::SendRetryCurrentPage() { return sendOperatorRequest(kRetryCurrentPage); }
 
 }  // namespace monitor

@@ -35,7 +35,8 @@ class CPPL_W3 {
   // win.ini section "DRVSTM".
   bool WriteStmFlag(std::string_view key, std::int32_t value) const;
 
-  // Operator requests of the status window.
+  // Operator requests of the status window; each opens a link that is not
+  // usable again first.
   bool SendCancelJob();
   bool SendMismatchPageAdd();
   bool SendMismatchPageDelete();
@@ -56,6 +57,7 @@ class CPPL_W3 {
  private:
   // Copies a table word into the request buffer and sends it.
   bool sendWord(std::size_t requestIndex);
+  bool sendOperatorRequest(std::size_t requestIndex);
   void storeEntries(std::span<const StatusEntry> entries);
   bool drainExtraChunk();
   void showBatchFailure() const;

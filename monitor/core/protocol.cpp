@@ -40,7 +40,8 @@ bool COrvoUsb::Transact(std::string_view request, int repeatCount) {
     ClosePipes();
     linkUsable_ = 0;
     writeReadDataFlag(false);
-    // The link stays down for the rest of the run, so this is said once.
+    // The link stays down until it is opened again, so this is said once
+    // per failed transaction, not once per request that follows.
     platform::base::reportProblem(
         "cannot open the printer's pipes: another program holds its interface (a print job?), "
         "or it went away");

@@ -77,12 +77,12 @@ bool CStmApp::InitInstance(COrvoUsb& usb, CPPL_W3& printer) {
   auto port = platform::profile::getString(printer.exchangeFile(), "DRVSPA", "zPort", "NONE",
                                            kPortBuffer);
   portNumber_ = portNumberFromSetting(port);
-  // The link is opened here, once per run, for the modes that talk to the
-  // printer. A parallel port keeps it closed so that no transaction reaches
-  // a USB printer.
+  // The link is opened here for the modes that talk to the printer; the
+  // status window opens it again whenever it finds it down. A parallel port
+  // keeps it closed so that no transaction reaches a USB printer.
   bool parallelPort = port.find("USB") == std::string::npos && port.find("LPT") != std::string::npos;
   if (parallelPort) {
-    usb.clearLink();
+    usb.keepClosed();
   } else if (runMode_ != kModeJobBegin) {
     usb.OpenLink();
   }

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "base/command_start.h"
+#include "base/end_signals.h"
 #include "base/registry.h"
 #include "monitor/core/request_words.h"
 #include "monitor/core/status_table.h"
@@ -121,8 +122,9 @@ int CMonitorDlg::RefreshStatus(std::int32_t flag) {
   } else {
     code = profile::getInt(file, "DRVMSG", "msgCode", 10001);
     // A communication error the driver reports is ignored while the
-    // printer is on the bus.
-    if (code == kCommErrorCode && printer_.usb().IsPrinterPresent()) code = 0;
+    // printer is on the bus; a link that is down is opened again first, so
+    // that the next answer reaches a printer that came back.
+    if (code == kCommErrorCode && printerPresent()) code = 0;
   }
   auto& status = printer_.usb().status();
   status.count = 1;
@@ -147,6 +149,11 @@ int CMonitorDlg::RefreshStatus(std::int32_t flag) {
   redrawSkipCounter_ = step.counter;
   if (step.redraw) redraw(row);
   return 1;
+}
+
+bool CMonitorDlg::printerPresent() {
+  printer_.usb().reopenLink();
+  return printer_.usb().IsPrinterPresent();
 }
 
 void CMonitorDlg::redraw(std::int16_t row) {
@@ -301,6 +308,11 @@ void CMonitorDlg::exitFromTray() {
   postQuit();
 }
 
+// A logout, a service stop or Ctrl+C ends the window the way the user's
+// "退出" does: no answer is made up for the driver, and start-up still
+// clears "StmInUse" and "PgmCode" and lets go of the lock.
+void CMonitorDlg::onEndRequested() { exitFromTray(); }
+
 // Operator actions.
 
 void CMonitorDlg::onControlCommand(int id) {
@@ -412,6 +424,7 @@ bool CMonitorDlg::OpenOrderSite(const std::string& address) {
 
 void RunStatusWindow(CPPL_W3& printer, const StatusWindowRequest& request) {
   CMonitorDlg window(printer, request.alertMode, request.portNumber);
+  window.watchEndRequest(platform::base::catchEndSignals());
   if (request.requestStatusFirst) window.WriteStatusCommand();
   window.DoModal();
 }

@@ -73,6 +73,7 @@ class CMonitorDlg : public platform::ui::Dialog {
                   const platform::ui::Rect& item) override;
   std::optional<platform::ui::Rgb> onControlColour(int controlId) override;
   void onDestroy() override;
+  void onEndRequested() override;
 
  private:
   // Operator actions.
@@ -85,6 +86,7 @@ class CMonitorDlg : public platform::ui::Dialog {
   void exitFromTray();
 
   void redraw(std::int16_t row);
+  bool printerPresent();
   void popUp();
   std::int32_t readMonitorTime() const;
   std::string readWebsite() const;
@@ -119,6 +121,8 @@ class CMonitorDlg : public platform::ui::Dialog {
 };
 
 // The status window step of start-up: construct, prepare, run, destroy.
+// While it runs, SIGTERM, SIGHUP and SIGINT end it as the tray's "退出"
+// does, so that start-up goes on to its exit steps.
 void RunStatusWindow(CPPL_W3& printer, const StatusWindowRequest& request);
 
 }  // namespace monitor

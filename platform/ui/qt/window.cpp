@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <cstdio>
@@ -304,6 +305,17 @@ void QtWindow::endDialog(int result) {
   widget_->hide();
   // exit() takes effect once the running event returns to the loop.
   if (running_) loop_.exit(result);
+}
+
+void QtWindow::watchEndRequest(int fd) {
+  endRequest_.reset();
+  if (fd < 0) return;
+  endRequest_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+  // The descriptor stays readable: the request is heard once.
+  QObject::connect(endRequest_.get(), &QSocketNotifier::activated, widget_.get(), [this] {
+    endRequest_->setEnabled(false);
+    deliver([this] { events_.onEndRequested(); });
+  });
 }
 
 void QtWindow::show(ShowMode mode) {

@@ -26,6 +26,7 @@
 #include "ui/host.h"
 
 class QMenu;
+class QSocketNotifier;
 class QSystemTrayIcon;
 class QTimer;
 
@@ -49,6 +50,7 @@ class QtWindow final : public HostWindow {
   int runModal() override;
   void endDialog(int result) override;
   void postQuit() override { endDialog(-1); }
+  void watchEndRequest(int fd) override;
   void show(ShowMode mode) override;
   bool isVisible() const override;
   bool isMinimised() const override;
@@ -96,6 +98,7 @@ class QtWindow final : public HostWindow {
   std::map<int, QTimer*> timers_;
   std::map<int, QSystemTrayIcon*> icons_;
   std::unique_ptr<QMenu> menu_;
+  std::unique_ptr<QSocketNotifier> endRequest_;
   QEventLoop loop_;
   bool running_ = false;
   bool ended_ = false;

@@ -18,6 +18,7 @@ bool Dialog::create() {
   result_ = -1;
   window_ = host_.createWindow(template_, *this);
   if (!window_) return false;
+  if (endRequestFd_ >= 0) window_->watchEndRequest(endRequestFd_);
   onInitDialog();
   if (!ended_) window_->show(ShowMode::Normal);
   return true;
@@ -54,6 +55,11 @@ void Dialog::postQuit() {
   ended_ = true;
   result_ = -1;
   window_->postQuit();
+}
+
+void Dialog::watchEndRequest(int fd) {
+  endRequestFd_ = fd;
+  if (window_) window_->watchEndRequest(fd);
 }
 
 void Dialog::showWindow(ShowMode mode) {

@@ -40,6 +40,9 @@ class Dialog : private WindowEvents {
   // Window.
   void endDialog(int result);
   void postQuit();
+  // The host watches `fd` for the process's end request (onEndRequested),
+  // from now on or from the window's creation on.
+  void watchEndRequest(int fd);
   void showWindow(ShowMode mode);
   bool isVisible() const;
   bool isMinimised() const;
@@ -93,6 +96,8 @@ class Dialog : private WindowEvents {
   virtual void onDrawItem(int /*controlId*/, Painter& /*painter*/, const Rect& /*item*/) override {}
   virtual std::optional<Rgb> onControlColour(int /*controlId*/) override { return std::nullopt; }
   virtual void onDestroy() override {}
+  // By default the end request ends the modal run as postQuit does.
+  virtual void onEndRequested() override { postQuit(); }
 
  private:
   const DialogTemplate& template_;
@@ -100,6 +105,7 @@ class Dialog : private WindowEvents {
   std::unique_ptr<HostWindow> window_;
   bool ended_ = false;
   int result_ = -1;
+  int endRequestFd_ = -1;
 };
 
 }  // namespace platform::ui

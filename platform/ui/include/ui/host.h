@@ -102,6 +102,9 @@ class WindowEvents {
   virtual std::optional<Rgb> onControlColour(int controlId) = 0;
   // Once, when the window is destroyed; no event follows.
   virtual void onDestroy() = 0;
+  // The descriptor given to HostWindow::watchEndRequest became readable:
+  // the process was asked to end. Once, as an event of its own.
+  virtual void onEndRequested() {}
 };
 
 // One window made from a dialog template. All control calls name a control
@@ -119,6 +122,11 @@ class HostWindow {
   virtual void endDialog(int result) = 0;
   // Ends the modal run once the current event returns, result -1.
   virtual void postQuit() = 0;
+  // Watches `fd` (base/end_signals.h) from now on, in the modal run and
+  // whatever else the host waits on: once it is readable, the dialog hears
+  // onEndRequested, once, after the event it is handling, if any. The host
+  // only reads its readiness. -1 stops watching.
+  virtual void watchEndRequest(int fd) = 0;
 
   // Window state. show(Normal) also restores a minimised window.
   virtual void show(ShowMode mode) = 0;

@@ -181,6 +181,10 @@ class HeadlessHost::Window final : public HostWindow {
     state_.result = result;
   }
   void postQuit() override { endDialog(-1); }
+  void watchEndRequest(int fd) override {
+    endFd_ = fd;
+    endHeard_ = false;
+  }
   void show(ShowMode mode) override {
     if (mode == ShowMode::Hide) {
       state_.visible = false;
@@ -277,6 +281,14 @@ class HeadlessHost::Window final : public HostWindow {
     }
   }
 
+  // The end-request descriptor while it is watched and not yet heard.
+  int watchedEndFd() const { return endHeard_ ? -1 : endFd_; }
+  void hearEndRequest() {
+    endHeard_ = true;
+    if (!state_.ended) events_.onEndRequested();
+    flush();
+  }
+
   bool refuse(const std::string& why) {
     write("error " + why);
     return false;
@@ -298,6 +310,8 @@ class HeadlessHost::Window final : public HostWindow {
   HeadlessState state_;
   HeadlessState printed_;
   bool printedOnce_ = false;
+  int endFd_ = -1;
+  bool endHeard_ = false;
   bool needsPaint_ = false;
   std::map<int, base::RepeatingTimer> timers_;
 };
@@ -501,17 +515,25 @@ int HeadlessHost::Window::loop() {
       handle(line);
       flush();
     } else if (fd < 0) {
-      // No input left: only timers can act, and only on the real clock.
+      // No input left: only timers can act, and only on the real clock;
+      // an end request cuts the wait short.
       if (driven || timeout < 0) {
         endDialog(-1);
         break;
       }
-      timerClock().sleepFor(std::chrono::milliseconds(timeout));
+      if (watchedEndFd() < 0) {
+        timerClock().sleepFor(std::chrono::milliseconds(timeout));
+      } else {
+        pollfd p{watchedEndFd(), POLLIN, 0};
+        if (::poll(&p, 1, timeout) > 0) hearEndRequest();
+      }
     } else {
-      pollfd p{fd, POLLIN, 0};
-      int ready = ::poll(&p, 1, timeout);
+      // A negative descriptor is left out by poll.
+      pollfd p[2] = {{fd, POLLIN, 0}, {watchedEndFd(), POLLIN, 0}};
+      int ready = ::poll(p, 2, timeout);
       if (ready < 0 && errno != EINTR) fd = -1;
-      if (ready > 0) {
+      if (ready > 0 && p[1].revents != 0) hearEndRequest();
+      if (ready > 0 && p[0].revents != 0 && !state_.ended) {
         char buffer[4096];
         auto n = ::read(fd, buffer, sizeof buffer);
         if (n <= 0) {
