@@ -3,6 +3,7 @@
 // or a bare spawn with output to files for tests that fork many writers.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -45,6 +46,9 @@ class BackgroundProcess {
 
   // Reads standard output up to the next line end; nullopt at its end.
   std::optional<std::string> readLine();
+  // The same, waiting at most `limit` for it; nullopt also when the time ran
+  // out (a process that hangs fails the test instead of stopping it).
+  std::optional<std::string> readLine(std::chrono::milliseconds limit);
   // Writes `text` to its standard input; false when the pipe is closed.
   bool writeInput(std::string_view text);
   // Closes its standard input (end of file for the process).

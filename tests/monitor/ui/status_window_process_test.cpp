@@ -4,9 +4,13 @@
 // window showed from standard output.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <memory>
 
 #include "profile/profile.h"
+#include "tests/support/case_names.h"
 #include "tests/support/printer_fixture.h"
 
 namespace {
@@ -20,14 +24,52 @@ class StatusWindowRun : public testing_support::SimulatedPrinter {
     set("DRVSPA", "zPort", "USB001");
   }
 
-  void start(const std::string& keyword) {
+  enum class Ticks { Driven, RealClock };
+  void start(const std::string& keyword, Ticks ticks = Ticks::Driven) {
     monitor_ = std::make_unique<BackgroundProcess>(
         std::vector<std::string>{QZ_MONITOR, keyword},
         std::map<std::string, std::string>{{"QZ3317VT_ROOT", root.path().string()},
                                            {"QZ3317VT_USB", "sim"},
                                            {"QZ3317VT_SIM_READ_LIMIT_MS", kShortReadLimit},
                                            {"QZ3317VT_UI", "headless"},
-                                           {"QZ3317VT_UI_TICKS", "driven"}});
+                                           {"QZ3317VT_UI_TICKS",
+                                            ticks == Ticks::Driven ? "driven" : ""}});
+  }
+  // Reads output lines up to `wanted`; every line read. A monitor that
+  // stays silent for kHangLimit fails the test.
+  std::string readUpTo(const std::string& wanted) {
+    std::string seen;
+    while (auto line = monitor_->readLine(kHangLimit)) {
+      seen += *line + "\n";
+      if (*line == wanted) return seen;
+    }
+    ADD_FAILURE() << "no line \"" << wanted << "\"; the monitor wrote:\n" << seen;
+    return seen;
+  }
+  void closeInput() { monitor_->closeInput(); }
+
+  // What a run ended by a signal wrote, how long its window took to end
+  // after the signal was sent, and the exit code.
+  struct Ending {
+    std::string lines;
+    std::chrono::steady_clock::duration untilEnd = std::chrono::hours(1);
+    int exitCode = -2;
+  };
+  Ending endBySignal(int signal) {
+    Ending ending;
+    auto sentAt = std::chrono::steady_clock::now();
+    ::kill(monitor_->pid(), signal);
+    while (auto line = monitor_->readLine(kHangLimit)) {
+      ending.lines += *line + "\n";
+      if (line->starts_with("end ")) ending.untilEnd = std::chrono::steady_clock::now() - sentAt;
+    }
+    if (!has(ending.lines, "end -1")) {
+      ADD_FAILURE() << "the window did not end; it wrote:\n" << ending.lines;
+      monitor_->terminate();
+      return ending;
+    }
+    ending.exitCode = monitor_->wait();
+    return ending;
   }
   // Sends one input line (none when empty), then a sync; returns every
   // output line before the sync's answer.
@@ -58,6 +100,11 @@ class StatusWindowRun : public testing_support::SimulatedPrinter {
   std::string winIni(const char* name) const {
     return platform::profile::getString(root.winIni(), "DRVSTM", name, "<none>", 64);
   }
+  void setWinIni(const char* name, const std::string& value) {
+    platform::profile::writeString(root.winIni(), "DRVSTM", name, value);
+  }
+
+  static constexpr std::chrono::seconds kHangLimit{20};
   static bool has(const std::string& lines, const std::string& line) {
     return lines.find(line + "\n") != std::string::npos;
   }
@@ -169,6 +216,60 @@ TEST_F(StatusWindowRun, EmptyKeywordAsksForStatusBeforeTheWindowRuns) {
   EXPECT_EQ(key("DRVMSG", "msgCmd"), "49");
   std::string end;
   EXPECT_EQ(finish("key esc\n", end), 0);
+}
+
+// The session's end signals (a logout, a service stop, Ctrl+C) end a
+// resident window at once, the way the tray's "退出" does, and start-up's
+// exit steps run: the driver no longer believes a monitor runs.
+struct SignalCase {
+  const char* name;
+  int signal;
+};
+
+class StatusWindowEndSignal : public StatusWindowRun,
+                              public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(StatusWindowEndSignal, EndsTheResidentWindowAtOnceThroughTheExitSteps) {
+  set("DRVMSG", "msgCode", "10001");
+  start("STM", Ticks::RealClock);
+  // The icon is added during the window's initialisation, once the signals
+  // are caught. The driver gives the monitor no input.
+  readUpTo("icon added 840 \"QZ3317VT打印机状态监视\"");
+  closeInput();
+  EXPECT_EQ(winIni("StmInUse"), "1");
+
+  auto ending = endBySignal(GetParam().signal);
+  EXPECT_EQ(ending.exitCode, 0) << ending.lines;
+  EXPECT_LT(ending.untilEnd, std::chrono::seconds(1)) << "not a timer's tick: the signal ends it";
+  EXPECT_TRUE(has(ending.lines, "icon removed 840")) << ending.lines;
+  EXPECT_EQ(winIni("StmInUse"), "0");
+  EXPECT_EQ(winIni("PgmCode"), "0");
+  EXPECT_EQ(key("DRVMSG", "STMreaddata"), "0");
+  EXPECT_EQ(key("DRVMSG", "msgResult"), "<none>") << "no answer is made up for the driver";
+  EXPECT_EQ(key("DRVMSG", "msgWorking"), "1") << "as the tray's exit: no closing values";
+
+  // The lock went with the process: the next start runs its mode.
+  setWinIni("Connect", "0");
+  ASSERT_EQ(runMonitor("JBG").exitCode, 0);
+  EXPECT_EQ(winIni("Connect"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StatusWindowEndSignal,
+                         ::testing::Values(SignalCase{"SIGTERM", SIGTERM}, SignalCase{"SIGHUP", SIGHUP},
+                                           SignalCase{"SIGINT", SIGINT}),
+                         testing_support::CaseNameFrom<&SignalCase::name>{});
+
+TEST_F(StatusWindowRun, AnAlertEndedByASignalAnswersNothing) {
+  set("DRVMSG", "msgCode", "44114");
+  set("DRVSPA", "Printing", "1");
+  start("ALE");
+  auto shown = send("");
+  EXPECT_TRUE(has(shown, "window shown")) << shown;
+  auto ending = endBySignal(SIGHUP);
+  EXPECT_EQ(ending.exitCode, 0) << ending.lines;
+  EXPECT_EQ(key("DRVMSG", "msgResult"), "<none>") << "the driver still waits for the user's answer";
+  EXPECT_EQ(winIni("StmInUse"), "0");
+  EXPECT_EQ(winIni("PgmCode"), "0");
 }
 
 }  // namespace

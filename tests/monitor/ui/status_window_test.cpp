@@ -135,6 +135,26 @@ TEST_F(StatusWindow, CommunicationErrorWithThePrinterAbsentDrawsRowSixtyFourAndH
   EXPECT_EQ(buttons(), "1427");
 }
 
+TEST_F(StatusWindow, APrinterThatCameBackIsOpenedAtThePresenceCheckAndTakesTheCancel) {
+  bus.devices = std::vector<platform::usb::DeviceEntry>{};
+  EXPECT_EQ(usb.OpenLink(), 0) << "started before the printer was plugged in";
+  status(50001, 1);
+  open();
+  EXPECT_FALSE(usb.linkUsable());
+
+  bus.devices = testing_support::FakeUsbBus{}.devices;
+  tick();
+  EXPECT_TRUE(usb.linkUsable()) << "the presence check opened the link";
+  EXPECT_TRUE(bus.written.empty()) << "looking costs no transaction";
+
+  status(44114, 1);
+  tick();
+  for (int pass = 0; pass < 3; ++pass) bus.reply("CODE=00001\r\n");
+  ASSERT_TRUE(input("click 1426"));
+  EXPECT_EQ(bus.written, std::vector<std::string>(3, "CancelJob?"));
+  EXPECT_EQ(key("DRVMSG", "msgResult"), "68");
+}
+
 TEST_F(StatusWindow, CodesInNoClassChangeNothing) {
   resources(kJamTexts);
   status(44114, 1);
