@@ -272,4 +272,48 @@ TEST_F(StatusWindowRun, AnAlertEndedByASignalAnswersNothing) {
   EXPECT_EQ(winIni("PgmCode"), "0");
 }
 
+// The link is opened again when an answer needs it: a window started
+// before the printer was plugged in, or whose transaction failed, still
+// gets the cancel to the printer.
+class StatusWindowLink : public StatusWindowRun {
+ protected:
+  void SetUp() override {}
+  void startWithJam(const std::string& scenario) {
+    startPrinter(scenario);
+    set("DRVSPA", "zPort", "USB001");
+    set("DRVSPA", "Printing", "1");
+    set("DRVMSG", "msgCode", "44114");
+    start("STM");
+    auto shown = send("");
+    EXPECT_TRUE(has(shown, "control 1426 shown")) << shown;
+  }
+};
+
+TEST_F(StatusWindowLink, CancelReachesAPrinterPluggedInAfterTheWindowStarted) {
+  startWithJam("unplugged = 1\n");
+  send("click 1426");
+  EXPECT_EQ(requests(), "") << "no printer yet";
+  EXPECT_EQ(key("DRVMSG", "msgResult"), "68");
+
+  printer.rewriteScenario("");
+  set("DRVMSG", "msgResult", "");
+  send("click 1426");
+  EXPECT_EQ(requests(), testing_support::sent("CancelJob?"));
+  EXPECT_EQ(key("DRVMSG", "msgResult"), "68");
+  EXPECT_EQ(key("DRVMSG", "STMreaddata"), "0");
+}
+
+TEST_F(StatusWindowLink, CancelReachesThePrinterAgainAfterATransactionDroppedTheLink) {
+  // The printer goes away while it reads the first cancel: the later
+  // passes of that transaction fail to write and drop the link.
+  startWithJam("fault.CancelJob? = unplug-during-read\n");
+  send("click 1426");
+  ASSERT_EQ(requests(), testing_support::sent("CancelJob?", 1));
+
+  printer.rewriteScenario("");
+  send("click 1426");
+  EXPECT_EQ(requests(), testing_support::sent("CancelJob?", 4)) << "the second cancel went out";
+  EXPECT_EQ(key("DRVMSG", "msgResult"), "68");
+}
+
 }  // namespace
