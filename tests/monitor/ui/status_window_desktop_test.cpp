@@ -4,6 +4,7 @@
 // windows with xwininfo and xprop.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -94,6 +95,10 @@ class DesktopStatusWindowRun : public ::testing::Test {
   std::string key(const char* section, const char* name) const {
     return platform::profile::getString(root.exchangeFile(), section, name, "<none>", 64);
   }
+  std::string winIni(const char* name) const {
+    return platform::profile::getString(root.winIni(), "DRVSTM", name, "<none>", 64);
+  }
+  void sendSignal(int signal) { ::kill(monitor_->pid(), signal); }
 
   testing_support::TempRoot root;
 
@@ -135,6 +140,21 @@ TEST_F(DesktopStatusWindowRun, WithoutANotificationAreaTheHiddenWindowGoesToTheT
   EXPECT_EQ(ended(), 0);
   EXPECT_EQ(key("DRVMSG", "msgResult"), "0");
   EXPECT_EQ(key("DRVMSG", "msgWorking"), "0");
+}
+
+TEST_F(DesktopStatusWindowRun, SigtermEndsTheMonitorTakesItsIconAwayAndClearsTheFlags) {
+  startTrayHost();
+  startMonitor();
+  ASSERT_TRUE(waitFor([&] { return trayIcon().has_value(); }))
+      << "the monitor's icon is not in the notification area";
+  EXPECT_EQ(winIni("StmInUse"), "1");
+
+  sendSignal(SIGTERM);
+  EXPECT_EQ(ended(), 0);
+  EXPECT_FALSE(trayIcon().has_value()) << "the icon went with the monitor";
+  EXPECT_EQ(winIni("StmInUse"), "0");
+  EXPECT_EQ(winIni("PgmCode"), "0");
+  EXPECT_EQ(key("DRVMSG", "msgResult"), "<none>") << "no answer is made up for the driver";
 }
 
 }  // namespace
