@@ -1,7 +1,7 @@
 // Whole runs of the built QZ3317VT_PSM in "STM" and "ALE" mode on the
 // headless host against the simulated printer: the test plays the driver on
-// the exchange file and the user on standard input, and reads what the
-// window showed from standard output.
+// the exchange file, the user on standard input and the session with its
+// end signals, and reads what the window showed from standard output.
 #include <gtest/gtest.h>
 
 #include <signal.h>
