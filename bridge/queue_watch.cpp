@@ -119,7 +119,13 @@ void QueueWatch::refresh() {
     return;
   }
   std::vector<JobAttributes> jobs;
-  if (!reachable(server_.jobs(queue_, platform::print::WhichJobs::NotCompleted, jobs))) return;
+  Outcome listed = server_.jobs(queue_, platform::print::WhichJobs::NotCompleted, jobs);
+  if (!reachable(listed)) return;
+  if (listed != Outcome::Done) {
+    // Deleted meanwhile: the jobs last seen are kept for queueDeleted().
+    subscription_ = 0;
+    return;
+  }
   stale_ = false;
   jobs_ = std::move(jobs);
 
