@@ -2,6 +2,7 @@
 #include "bridge/kind_exchange.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "bridge/exchange_text.h"
 #include "bridge/print_record.h"
@@ -82,7 +83,11 @@ void KindExchange::dropQueue(const std::string& queue) {
   writeJobUnderWay(false);
 }
 
-void KindExchange::resetAtEnd() {
+void KindExchange::end(std::chrono::milliseconds runLimit) {
+  auto limit = std::chrono::steady_clock::now() + runLimit;
+  while (recorderPid_ > 0 && !hasExited(recorderPid_) && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (recorderPid_ > 0 && hasExited(recorderPid_)) finishRun();
   if (!anyJobUnderWay()) writeJobUnderWay(true);
 }
 

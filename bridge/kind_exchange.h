@@ -16,12 +16,14 @@
 // recorded one at a time across the kind's queues, in the order handed in:
 // a record's "PRINT" section is written only after the recorder run before
 // it has ended, and so has read its record. A job counts as recorded
-// (recorded_jobs.h) once its own run has ended: a bridge that ends during a
-// run records that job again at its next start rather than losing it. The
+// (recorded_jobs.h) once its own run has ended: a bridge that ends before
+// that (killed, or the run outlasts the wait at its end) records the job
+// again at its next start rather than losing it. The
 // usage log database is made first when it is missing, as the driver's
 // installation would.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -55,9 +57,11 @@ class KindExchange {
   void dropQueue(const std::string& queue);
   // Whether "msgCode" shows this queue's status.
   bool shows(const std::string& queue) const;
-  // At the bridge's end: "Printing" and "msgSending" = 0 unless a job of
-  // this user is under way, written whatever was written before.
-  void resetAtEnd();
+  // At the bridge's end: waits up to `runLimit` for a recorder run under
+  // way, so that its job counts as recorded; then "Printing" and
+  // "msgSending" = 0 unless a job of this user is under way, written
+  // whatever was written before.
+  void end(std::chrono::milliseconds runLimit);
 
   // Hands in `job` of `queue`, under `key`; a key already handed in counts once.
   void addRecord(const std::string& key, const platform::print::JobAttributes& job);

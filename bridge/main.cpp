@@ -3,6 +3,7 @@
 // bridge/queue_watch.h for what it writes and starts, and the README's
 // "Printing on Linux" section for the setup.
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,10 @@ constexpr const char* kUsage =
     "  --active-poll MS     pause between looks while a job is under way (200)\n"
     "  --idle-poll MS       pause between looks otherwise (2000)\n"
     "  --help, --version\n";
+
+// How long the end waits for a recorder run under way (a run takes well
+// under a second); a run still going is recorded again at the next start.
+constexpr std::chrono::milliseconds kRecorderRunAtEnd{1000};
 
 volatile std::sig_atomic_t stopRequested = 0;
 void requestStop(int) { stopRequested = 1; }
@@ -119,7 +124,7 @@ class Watches {
   // Ends the subscriptions and resets the keys the bridge owns.
   void stop() {
     for (auto& [name, entry] : watches_) entry.watch->stop();
-    for (auto& [kind, exchange] : exchanges_) exchange->resetAtEnd();
+    for (auto& [kind, exchange] : exchanges_) exchange->end(kRecorderRunAtEnd);
   }
 
  private:

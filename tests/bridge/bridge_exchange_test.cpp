@@ -112,14 +112,14 @@ TEST_F(KindExchangeFile, PrintingIsOneWhileAnyQueueHasAJobOfThisUser) {
   exchange.setJobUnderWay("b", false);
   EXPECT_EQ(key("DRVSPA", "Printing"), "1") << "a's job still prints";
   EXPECT_EQ(key("DRVMSG", "msgSending"), "1");
-  exchange.resetAtEnd();
+  exchange.end(std::chrono::milliseconds(0));
   EXPECT_EQ(key("DRVSPA", "Printing"), "1") << "a job under way keeps it at the end";
   exchange.setJobUnderWay("a", false);
   EXPECT_EQ(key("DRVSPA", "Printing"), "0");
 
   // Another program wrote 1 meanwhile: the end writes 0 all the same.
   ASSERT_TRUE(platform::profile::writeString(root.exchangeFile(), "DRVSPA", "Printing", "1"));
-  exchange.resetAtEnd();
+  exchange.end(std::chrono::milliseconds(0));
   EXPECT_EQ(key("DRVSPA", "Printing"), "0");
   EXPECT_EQ(key("DRVMSG", "msgSending"), "0");
 }

@@ -295,12 +295,19 @@ TEST_F(BridgeRun, TwoUsbQueuesEndingJobsTogetherRecordEachJobOnce) {
 }
 
 TEST_F(BridgeRun, JobEndingOnOneQueueKeepsTheOtherQueuesJamShown) {
+  auto go = cupsd.folder() / "go";
   cupsd.addQueue("qa", "usb", kStuckJamScenario);
-  cupsd.addQueue("qb", "usb", "* page 1 1\n");
+  cupsd.addQueue("qb", "usb", "1 wait " + go.string() + "\n* page 1 1\n");
   startBridge();
   cupsd.print("qa", "Jammed", 1);
   ASSERT_TRUE(waitFor([&] { return local("DRVMSG", "msgCode") == "44114"; })) << log();
   cupsd.print("qb", "Through", 1);
+  // qb prints (its own status moves to printing and back to ready).
+  ASSERT_TRUE(waitFor([&] {
+    return runProgram({QZ_LPSTAT, "-h", cupsd.server(), "-p", "qb"}).out.find("now printing") != std::string::npos;
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  cupsd.release(go);
   ASSERT_TRUE(rowCount("PRINTDOC", 1)) << log();
   EXPECT_EQ(local("DRVMSG", "msgCode"), "44114") << "qa's jam stays";
   EXPECT_EQ(local("DRVSPA", "Printing"), "1") << "qa's job is still under way";
