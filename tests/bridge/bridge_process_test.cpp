@@ -340,6 +340,7 @@ TEST_F(BridgeRun, LeftoverKeysAreResetAtStartAndAtEachStopSignal) {
 
   for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
     if (!bridge_) startBridge();
+    ASSERT_TRUE(waitFor([&] { return local("DRVMSG", "msgSending") == "0"; }));
     ASSERT_TRUE(setLocal("DRVSPA", "Printing", "1"));
     ASSERT_TRUE(setLocal("DRVMSG", "msgSending", "1"));
     ::kill(bridge_->pid(), signal);
@@ -388,9 +389,10 @@ TEST_F(BridgeRun, DeletedQueueTakesItsJamAndItsJobIsRecordedCanceled) {
   ASSERT_TRUE(waitFor([&] { return local("DRVMSG", "msgCode") == "44114"; })) << log();
   ASSERT_EQ(local("DRVSPA", "Printing"), "1");
   cupsd.deleteQueue("qz");
-  EXPECT_TRUE(waitFor([&] { return local("DRVMSG", "msgCode") == "10001"; })) << log();
-  EXPECT_EQ(local("DRVSPA", "Printing"), "0");
-  EXPECT_EQ(local("DRVMSG", "msgSending"), "0");
+  EXPECT_TRUE(waitFor([&] {
+    return local("DRVMSG", "msgCode") == "10001" && local("DRVSPA", "Printing") == "0" &&
+           local("DRVMSG", "msgSending") == "0";
+  })) << log();
   ASSERT_TRUE(rowCount("PRINTDOC", 1)) << log();
   auto row = rows("PRINTDOC")[0];
   EXPECT_NE(row.find("Gone with the queue"), std::string::npos) << row;
