@@ -11,6 +11,7 @@
 #include <memory>
 #include <thread>
 
+#include "base/instance_lock.h"
 #include "profile/profile.h"
 #include "private_cupsd.h"
 #include "tests/support/process.h"
@@ -380,6 +381,24 @@ TEST_F(BridgeRun, MissingDatabaseIsMadeAndTheJobGetsItsRow) {
   ASSERT_TRUE(rowCount("PRINTDOC", 1)) << log();
   EXPECT_NE(rows("PRINTDOC")[0].find("Before init"), std::string::npos);
   EXPECT_EQ(count(log(), "made the usage log database"), 1u) << log();
+}
+
+TEST_F(BridgeRun, JobCountsAsRecordedOnlyOnceItsRecorderRunEnded) {
+  // The recorder reads its record, then waits for its lock: held here, the
+  // run cannot end.
+  auto held = platform::base::InstanceLock::tryAcquire("QZ3317VT_EXEPrintLog.DLL");
+  ASSERT_TRUE(held.has_value());
+  cupsd.addQueue("qz", "usb", "* page 1 1\n");
+  startBridge();
+  cupsd.print("qz", "Waits for the recorder", 1);
+  ASSERT_TRUE(waitFor([&] { return local("PRINT", "strDocmentName") == "Waits for the recorder"; })) << log();
+  auto list = root.path() / ".bridge/recorded-jobs";
+  EXPECT_EQ(count(testing_support::readFile(list), "\n"), 1u) << "only the \"since\" line while the run goes on";
+
+  held.reset();
+  ASSERT_TRUE(rowCount("PRINTDOC", 1)) << log();
+  EXPECT_TRUE(waitFor([&] { return count(testing_support::readFile(list), "\nurn:uuid:") == 1; }))
+      << testing_support::readFile(list);
 }
 
 TEST_F(BridgeRun, DeletedQueueTakesItsJamAndItsJobIsRecordedCanceled) {
