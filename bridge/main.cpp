@@ -3,6 +3,7 @@
 // bridge/queue_watch.h for what it writes and starts, and the README's
 // "Printing on Linux" section for the setup.
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "base/standard_streams.h"
 #include "base/system_names.h"
 #include "bridge/bridge_log.h"
+#include "bridge/kind_exchange.h"
 #include "bridge/queue_kind.h"
 #include "bridge/queue_watch.h"
 #include "bridge/recorded_jobs.h"
@@ -37,6 +39,10 @@ constexpr const char* kUsage =
     "  --active-poll MS     pause between looks while a job is under way (200)\n"
     "  --idle-poll MS       pause between looks otherwise (2000)\n"
     "  --help, --version\n";
+
+// How long the end waits for a recorder run under way (a run takes well
+// under a second); a run still going is recorded again at the next start.
+constexpr std::chrono::milliseconds kRecorderRunAtEnd{1000};
 
 volatile std::sig_atomic_t stopRequested = 0;
 void requestStop(int) { stopRequested = 1; }
@@ -74,12 +80,14 @@ int parse(int argc, char** argv, Options& options) {
   return 0;
 }
 
-// The watched queues: the named ones, else those found on the server.
+// The watched queues: the named ones, else those found on the server;
+// and the exchange of each kind that has one.
 class Watches {
  public:
   Watches(const Options& options, platform::print::PrintServer& server, bridge::RecordedJobs& recorded,
-          const bridge::WatchSettings& settings, bridge::BridgeLog& log)
-      : options_(options), server_(server), recorded_(recorded), settings_(settings), log_(log) {}
+          const bridge::WatchSettings& settings, std::string computerName, bridge::BridgeLog& log)
+      : options_(options), server_(server), recorded_(recorded), settings_(settings),
+        computerName_(std::move(computerName)), log_(log) {}
 
   // Adds the queues not yet watched.
   void discover() {
@@ -103,10 +111,6 @@ class Watches {
       log_.trouble("none", "no CUPS queue names the QZ3317VT; looking again");
   }
 
-  bool complete() const {
-    return !watches_.empty() && (options_.queues.empty() || watches_.size() == options_.queues.size());
-  }
-
   // Runs the due watches; the time the next one is due.
   platform::base::SteadyTime tick(platform::base::SteadyTime now, platform::base::SteadyTime latest) {
     platform::base::SteadyTime next = latest;
@@ -117,8 +121,10 @@ class Watches {
     return next;
   }
 
+  // Ends the subscriptions and resets the keys the bridge owns.
   void stop() {
     for (auto& [name, entry] : watches_) entry.watch->stop();
+    for (auto& [kind, exchange] : exchanges_) exchange->end(kRecorderRunAtEnd);
   }
 
  private:
@@ -126,7 +132,10 @@ class Watches {
     log_.note("watching queue " + name + (kind == bridge::QueueKind::Local ? " (USB)" : " (network)"));
     log_.over("missing " + name, "queue " + name + " is there");
     log_.over("none", "found a queue of the QZ3317VT");
-    watches_[name] = Entry{std::make_unique<bridge::QueueWatch>(name, kind, server_, recorded_, settings_, log_), {}};
+    auto& exchange = exchanges_[kind];
+    if (!exchange) exchange = std::make_unique<bridge::KindExchange>(kind, recorded_, computerName_, log_);
+    watches_[name] =
+        Entry{std::make_unique<bridge::QueueWatch>(name, *exchange, server_, recorded_, settings_, log_), {}};
   }
 
   struct Entry {
@@ -137,7 +146,9 @@ class Watches {
   platform::print::PrintServer& server_;
   bridge::RecordedJobs& recorded_;
   const bridge::WatchSettings& settings_;
+  std::string computerName_;
   bridge::BridgeLog& log_;
+  std::map<bridge::QueueKind, std::unique_ptr<bridge::KindExchange>> exchanges_;
   std::map<std::string, Entry> watches_;
 };
 
@@ -161,24 +172,24 @@ int main(int argc, char** argv) {
   auto& clock = platform::base::systemClock();
   bridge::BridgeLog log;
   bridge::WatchSettings settings;
-  settings.server = options.server;
   settings.user = platform::print::requestingUser();
-  settings.computerName = platform::base::hostName();
   settings.activePoll = std::chrono::milliseconds(options.activePollMs);
   settings.idlePoll = std::chrono::milliseconds(options.idlePollMs);
   bridge::RecordedJobs recorded(bridge::RecordedJobs::defaultFile(), std::time(nullptr));
+  if (!recorded.damage().empty())
+    log.note("the list of recorded jobs " + recorded.file().string() + " is damaged (" + recorded.damage() +
+             "); it starts afresh: jobs that ended before now are not recorded");
   auto server = platform::print::connectPrintServer(options.server);
 
-  // Queues are looked for again now and then until every wanted one is
-  // watched, and rarely after that (a queue added later).
-  const auto rediscover = settings.idlePoll * 15;
-  Watches watches(options, *server, recorded, settings, log);
+  // Queues are looked for once per idle interval: a queue added later is
+  // watched within one.
+  Watches watches(options, *server, recorded, settings, platform::base::hostName(), log);
   platform::base::SteadyTime discoverAt = clock.now();
   while (!stopRequested) {
     auto now = clock.now();
     if (now >= discoverAt) {
       watches.discover();
-      discoverAt = now + (watches.complete() ? rediscover : settings.idlePoll);
+      discoverAt = now + settings.idlePoll;
     }
     auto next = watches.tick(now, discoverAt);
     // Short sleeps, so that a stop request ends the bridge at once.

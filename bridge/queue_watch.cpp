@@ -3,12 +3,13 @@
 
 #include <algorithm>
 
+#include <ctime>
+
 #include "bridge/job_settings.h"
 #include "bridge/print_record.h"
 #include "bridge/program_start.h"
 #include "bridge/reason_map.h"
 #include "profile/profile.h"
-#include "text/codepage.h"
 
 namespace bridge {
 namespace {
@@ -28,16 +29,16 @@ bool isCancelAnswer(const std::string& result) { return result == "4" || result 
 
 }  // namespace
 
-QueueWatch::QueueWatch(std::string queue, QueueKind kind, platform::print::PrintServer& server,
+QueueWatch::QueueWatch(std::string queue, KindExchange& exchange, platform::print::PrintServer& server,
                        RecordedJobs& recorded, const WatchSettings& settings, BridgeLog& log)
-    : queue_(std::move(queue)), kind_(kind), server_(server), recorded_(recorded),
+    : queue_(std::move(queue)), exchange_(exchange), server_(server), recorded_(recorded),
       settings_(settings), log_(log) {
-  if (kind_ == QueueKind::Local) write("DRVSPA", "zPort", "USB001");
+  if (exchange_.kind() == QueueKind::Local) exchange_.write("DRVSPA", "zPort", "USB001");
   recordEndedJobs();
 }
 
 bool QueueWatch::busy() const {
-  return ownJob_.has_value() || question_.has_value() || !pendingRecords_.empty() || recorderPid_ > 0;
+  return ownJob_.has_value() || question_.has_value() || exchange_.recording();
 }
 
 bool QueueWatch::reachable(Outcome outcome) {
@@ -66,7 +67,7 @@ platform::base::SteadyTime QueueWatch::tick(platform::base::SteadyTime now) {
     stale_ = true;
   }
   checkAnswer();
-  pumpRecords();
+  exchange_.pumpRecords();
   if (monitorPid_ > 0 && hasExited(monitorPid_)) monitorPid_ = -1;
   return now + (busy() ? settings_.activePoll : settings_.idlePoll);
 }
@@ -89,13 +90,7 @@ bool QueueWatch::keepSubscription(platform::base::SteadyTime now, bool& lost) {
     log_.trouble("queue " + queue_, "queue " + queue_ + " cannot be watched (" + server_.lastError() +
                                         "); trying again");
     lost = true;
-    if (made == Outcome::NotFound && ownJob_) {
-      // The queue went away with the job: nothing prints for it any more.
-      ownJob_.reset();
-      question_.reset();
-      write("DRVSPA", "Printing", "0");
-      write("DRVMSG", "msgSending", "0");
-    }
+    if (made == Outcome::NotFound) queueDeleted();
     return false;
   }
   log_.over("queue " + queue_, "queue " + queue_ + " is watched again");
@@ -124,7 +119,13 @@ void QueueWatch::refresh() {
     return;
   }
   std::vector<JobAttributes> jobs;
-  if (!reachable(server_.jobs(queue_, platform::print::WhichJobs::NotCompleted, jobs))) return;
+  Outcome listed = server_.jobs(queue_, platform::print::WhichJobs::NotCompleted, jobs);
+  if (!reachable(listed)) return;
+  if (listed != Outcome::Done) {
+    // Deleted meanwhile: the jobs last seen are kept for queueDeleted().
+    subscription_ = 0;
+    return;
+  }
   stale_ = false;
   jobs_ = std::move(jobs);
 
@@ -145,11 +146,8 @@ void QueueWatch::refresh() {
   int code = statusCodeFor(attributes_.state, attributes_.stateReasons);
   bool newJob = own && startedJobs_.insert(own->id).second;
   if (newJob) startJob(*own);
-  write("DRVMSG", "msgCode", std::to_string(code));
-  if (!own && ownJob_) {
-    write("DRVSPA", "Printing", "0");
-    write("DRVMSG", "msgSending", "0");
-  }
+  exchange_.setStatus(queue_, code);
+  if (!own) exchange_.setJobUnderWay(queue_, false);
   bool raised = isErrorOrWarning(code) && code != lastCode_;
   lastCode_ = code;
   ownJob_ = own;
@@ -166,9 +164,8 @@ void QueueWatch::refresh() {
 }
 
 void QueueWatch::startJob(const JobAttributes& job) {
-  for (const auto& [key, value] : jobSettings(job)) write("JobInfo", key.c_str(), value, true);
-  write("DRVSPA", "Printing", "1");
-  write("DRVMSG", "msgSending", "1");
+  for (const auto& [key, value] : jobSettings(job)) exchange_.write("JobInfo", key, value, true);
+  exchange_.setJobUnderWay(queue_, true);
 }
 
 void QueueWatch::recordEndedJobs() {
@@ -179,45 +176,39 @@ void QueueWatch::recordEndedJobs() {
   }
   for (const JobAttributes& job : ended) {
     if (!hasEnded(job.state) || job.completedAt < recorded_.since() || !isOwn(job)) continue;
-    if (recorded_.contains(settings_.server, queue_, job.id, job.createdAt)) continue;
-    bool pending = std::any_of(pendingRecords_.begin(), pendingRecords_.end(),
-                               [&](const JobAttributes& waiting) { return waiting.id == job.id; });
-    if (!pending) pendingRecords_.push_back(job);
+    std::string key = RecordedJobs::keyOf(job, queue_);
+    if (!recorded_.contains(key)) exchange_.addRecord(key, job);
   }
 }
 
-void QueueWatch::pumpRecords() {
-  if (recorderPid_ > 0 && !hasExited(recorderPid_)) return;
-  recorderPid_ = -1;
-  if (pendingRecords_.empty()) return;
-  JobAttributes job = pendingRecords_.front();
-  pendingRecords_.erase(pendingRecords_.begin());
-  // Marked before the run: a bridge that dies now loses one record rather
-  // than writing it twice.
-  if (!recorded_.add(settings_.server, queue_, job.id, job.createdAt))
-    log_.trouble("recorded", "cannot save the recorded jobs to " + RecordedJobs::defaultFile().string());
-  for (const auto& [key, value] : printRecord(job, settings_.computerName))
-    write("PRINT", key.c_str(), platform::text::utf8ToAnsi(value), true);
-  std::string error;
-  recorderPid_ = startProgram("QZ3317VT_EXEPrintLog", {printLogWord(kind_)}, error);
-  if (recorderPid_ < 0)
-    log_.trouble("recorder", "cannot start QZ3317VT_EXEPrintLog: " + error);
-  else
-    log_.over("recorder", "QZ3317VT_EXEPrintLog starts again");
+void QueueWatch::queueDeleted() {
+  // CUPS cancels the queue's jobs and forgets them: what the last look saw
+  // is all there is to record.
+  for (JobAttributes job : jobs_) {
+    if (hasEnded(job.state) || !isOwn(job)) continue;
+    std::string key = RecordedJobs::keyOf(job, queue_);
+    if (recorded_.contains(key)) continue;
+    job.state = JobState::Canceled;
+    job.completedAt = std::time(nullptr);
+    exchange_.addRecord(key, job);
+  }
+  jobs_.clear();
+  ownJob_.reset();
+  question_.reset();
+  lastCode_ = 0;
+  exchange_.dropQueue(queue_);
 }
 
 void QueueWatch::checkAnswer() {
-  if (!question_ || kind_ != QueueKind::Local) return;
-  auto file = exchangeFileOf(kind_);
+  if (!question_ || exchange_.kind() != QueueKind::Local || !exchange_.shows(queue_)) return;
+  auto file = exchangeFileOf(exchange_.kind());
   if (platform::profile::getInt(file, "DRVMSG", "msgCode", 0) != kAnswerCode) return;
   std::string result = platform::profile::getString(file, "DRVMSG", "msgResult", "0", 16);
   Question question = *question_;
   question_.reset();
   actOnAnswer(question, result);
   // The driver writes the status that follows the answer.
-  written_.erase(std::remove_if(written_.begin(), written_.end(),
-                                [](const auto& entry) { return entry.first == "DRVMSG/msgCode"; }),
-                 written_.end());
+  exchange_.forget("DRVMSG", "msgCode");
   stale_ = true;
   refresh();
 }
@@ -230,44 +221,36 @@ void QueueWatch::actOnAnswer(const Question& question, const std::string& result
     log_.note("the answer was for " + name + ", which has ended: nothing done");
     return;
   }
-  auto done = [&](Outcome outcome, const std::string& what) {
-    if (outcome == Outcome::Done)
-      log_.note(what + " (answer " + result + " to " + std::to_string(question.code) + ")");
-    else
-      log_.note("cannot " + what + ": " + server_.lastError());
-  };
   if (isCancelAnswer(result)) {
-    done(server_.cancelJob(question.jobId), "cancel " + name);
+    reportOperation(server_.cancelJob(question.jobId), "cancel " + name, question, result);
     return;
   }
-  if (job->state == JobState::Held) done(server_.releaseJob(question.jobId), "release " + name);
+  if (job->state == JobState::Held)
+    reportOperation(server_.releaseJob(question.jobId), "release " + name, question, result);
   if (attributes_.state == platform::print::QueueState::Stopped)
-    done(server_.resumeQueue(queue_), "resume queue " + queue_);
+    reportOperation(server_.resumeQueue(queue_), "resume queue " + queue_, question, result);
+}
+
+void QueueWatch::reportOperation(Outcome outcome, const std::string& what, const Question& question,
+                                 const std::string& result) {
+  if (outcome == Outcome::Done) {
+    log_.note(what + " (answer " + result + " to " + std::to_string(question.code) + ")");
+  } else if (outcome == Outcome::NotAllowed) {
+    log_.note("CUPS does not let " + settings_.user + " " + what + " (" + server_.lastError() +
+              "): that takes the printer administrator");
+  } else {
+    log_.note("cannot " + what + ": " + server_.lastError());
+  }
 }
 
 void QueueWatch::startMonitor() {
-  if (kind_ != QueueKind::Local || !hasExited(monitorPid_)) return;
+  if (exchange_.kind() != QueueKind::Local || !hasExited(monitorPid_)) return;
   std::string error;
   monitorPid_ = startProgram("QZ3317VT_PSM", {"STM"}, error);
   if (monitorPid_ < 0)
     log_.trouble("monitor", "cannot start QZ3317VT_PSM: " + error);
   else
     log_.note("started QZ3317VT_PSM STM (pid " + std::to_string(monitorPid_) + ")");
-}
-
-void QueueWatch::write(const char* section, const char* key, const std::string& value, bool always) {
-  std::string name = std::string(section) + "/" + key;
-  auto last = std::find_if(written_.begin(), written_.end(), [&](const auto& entry) { return entry.first == name; });
-  if (!always && last != written_.end() && last->second == value) return;
-  if (!platform::profile::writeString(exchangeFileOf(kind_), section, key, value)) {
-    log_.trouble("exchange", "cannot write " + exchangeFileOf(kind_).string());
-    return;
-  }
-  log_.over("exchange", "the exchange file is written again");
-  if (last != written_.end())
-    last->second = value;
-  else
-    written_.emplace_back(name, value);
 }
 
 void QueueWatch::stop() {

@@ -47,7 +47,8 @@ int kindOf(int code) {
   }
 }
 
-// Lower is stronger: errors, then warnings, then normal codes.
+}  // namespace
+
 int strength(int code) {
   switch (kindOf(code)) {
     case 1: return 0;
@@ -55,8 +56,6 @@ int strength(int code) {
     default: return 2;
   }
 }
-
-}  // namespace
 
 std::span<const ReasonRow> reasonTable() { return kTable; }
 

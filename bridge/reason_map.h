@@ -37,6 +37,10 @@ std::string_view withoutSeverity(std::string_view reason);
 // The code for a queue in `state` with `reasons`.
 int statusCodeFor(platform::print::QueueState state, const std::vector<std::string>& reasons);
 
+// How strongly `code` calls for the user, lower first: 0 an error, 1 a
+// warning, 2 a normal code.
+int strength(int code);
+
 // Whether `code` is an error (kind 1) or a warning (kind 2) of the status
 // table, the codes that pop the status window up.
 bool isErrorOrWarning(int code);

@@ -2,21 +2,70 @@
 #include "bridge/recorded_jobs.h"
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "base/folders.h"
 
 namespace bridge {
+namespace {
+
+constexpr std::string_view kSince = "since ";
+
+bool isKey(std::string_view line) {
+  return !line.empty() && std::all_of(line.begin(), line.end(), [](char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return byte > 0x20 && byte != 0x7F;
+  });
+}
+
+// "since T" with T a number of 0 or more that fits; the reason otherwise.
+std::string readSince(std::string_view line, std::int64_t& since) {
+  if (!line.starts_with(kSince)) return "it does not start with \"since\"";
+  std::string_view number = line.substr(kSince.size());
+  auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), since);
+  if (error == std::errc::result_out_of_range) return "its start time is out of range";
+  if (error != std::errc() || end != number.data() + number.size() || since < 0)
+    return "its start time is no number";
+  return {};
+}
+
+}  // namespace
+
+RecordedJobsText parseRecordedJobs(std::string_view text) {
+  RecordedJobsText read;
+  if (text.empty() || text.back() != '\n') {
+    read.damage = "its last line is cut short";
+    return read;
+  }
+  std::size_t at = text.find('\n');
+  read.damage = readSince(text.substr(0, at), read.since);
+  for (++at; read.damage.empty() && at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    std::string_view key = text.substr(at, end - at);
+    if (!isKey(key))
+      read.damage = "line " + std::to_string(read.jobs.size() + 2) + " is no job key";
+    else
+      read.jobs.emplace_back(key);
+    at = end + 1;
+  }
+  if (!read.damage.empty()) read.jobs.clear();
+  return read;
+}
 
 RecordedJobs::RecordedJobs(std::filesystem::path file, std::int64_t now) : file_(std::move(file)) {
-  std::ifstream in(file_);
-  std::string first;
-  if (in && std::getline(in, first) && first.starts_with("since ")) {
-    since_ = std::stoll(first.substr(6));
-    for (std::string job; std::getline(in, job);)
-      if (!job.empty()) jobs_.push_back(job);
-    return;
+  std::ifstream in(file_, std::ios::binary);
+  if (in) {
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    RecordedJobsText read = parseRecordedJobs(text);
+    if (read.damage.empty()) {
+      since_ = read.since;
+      jobs_ = std::move(read.jobs);
+      return;
+    }
+    damage_ = read.damage;
   }
   since_ = now;
   save();
@@ -26,20 +75,17 @@ std::filesystem::path RecordedJobs::defaultFile() {
   return platform::base::rootFolder() / ".bridge" / "recorded-jobs";
 }
 
-std::string RecordedJobs::line(const std::string& server, const std::string& queue, int jobId,
-                               std::int64_t created) {
-  return (server.empty() ? "default" : server) + " " + queue + " " + std::to_string(jobId) + " " +
-         std::to_string(created);
+std::string RecordedJobs::keyOf(const platform::print::JobAttributes& job, const std::string& queue) {
+  if (isKey(job.uuid)) return job.uuid;
+  return "job:" + queue + ":" + std::to_string(job.id) + ":" + std::to_string(job.createdAt);
 }
 
-bool RecordedJobs::contains(const std::string& server, const std::string& queue, int jobId,
-                            std::int64_t created) const {
-  return std::find(jobs_.begin(), jobs_.end(), line(server, queue, jobId, created)) != jobs_.end();
+bool RecordedJobs::contains(const std::string& key) const {
+  return std::find(jobs_.begin(), jobs_.end(), key) != jobs_.end();
 }
 
-bool RecordedJobs::add(const std::string& server, const std::string& queue, int jobId,
-                       std::int64_t created) {
-  jobs_.push_back(line(server, queue, jobId, created));
+bool RecordedJobs::add(const std::string& key) {
+  jobs_.push_back(key);
   while (jobs_.size() > kMaxJobs) jobs_.pop_front();
   return save();
 }
@@ -50,8 +96,8 @@ bool RecordedJobs::save() const {
   auto temporary = file_;
   temporary += ".new";
   {
-    std::ofstream out(temporary, std::ios::trunc);
-    out << "since " << since_ << "\n";
+    std::ofstream out(temporary, std::ios::trunc | std::ios::binary);
+    out << kSince << since_ << "\n";
     for (const std::string& job : jobs_) out << job << "\n";
     out.flush();
     if (!out) return false;

@@ -7,9 +7,11 @@
 
 #include <chrono>
 #include <functional>
+#include <algorithm>
 #include <memory>
 #include <thread>
 
+#include "base/instance_lock.h"
 #include "profile/profile.h"
 #include "private_cupsd.h"
 #include "tests/support/process.h"
@@ -38,12 +40,16 @@ class BridgeRun : public ::testing::Test {
             {"QZ3317VT_USB", "sim"},
             {"QZ3317VT_SIM_READ_LIMIT_MS", "500"}};
   }
-  std::vector<std::string> bridgeCommand() const {
-    return {QZ_BRIDGE, "--server", cupsd.server(), "--active-poll", "50", "--idle-poll", "200"};
+  std::vector<std::string> bridgeCommand(const std::string& server = "", const char* idlePoll = "200") const {
+    return {QZ_BRIDGE, "--server", server.empty() ? cupsd.server() : server, "--active-poll", "50",
+            "--idle-poll", idlePoll};
   }
   // Starts the bridge and waits for its first status in `exchangeFile`.
-  void startBridge(const char* exchangeFile = "QZ3317VT_SMD.DAT") {
-    bridge_ = std::make_unique<BackgroundProcess>(bridgeCommand(), environment(), root.path() / "bridge.err");
+  void startBridge(const char* exchangeFile = "QZ3317VT_SMD.DAT") { startBridgeAs(bridgeCommand(), exchangeFile); }
+  void startBridgeAs(const std::vector<std::string>& command, const char* exchangeFile = "QZ3317VT_SMD.DAT") {
+    // What an earlier bridge wrote must not count as this one's start.
+    ASSERT_TRUE(platform::profile::writeString(root.recordFolder() / exchangeFile, "DRVMSG", "msgCode", "0"));
+    bridge_ = std::make_unique<BackgroundProcess>(command, environment(), root.path() / "bridge.err");
     ASSERT_TRUE(waitFor([&] { return key(exchangeFile, "DRVMSG", "msgCode") == "10001"; })) << log();
   }
   // Ends the window if one runs (Esc), then the bridge.
@@ -105,11 +111,21 @@ class BridgeRun : public ::testing::Test {
   static bool has(const std::string& lines, const std::string& line) {
     return lines.find(line + "\n") != std::string::npos;
   }
+  static std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t found = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+    return found;
+  }
+  bool setLocal(const char* section, const char* name, const char* value) const {
+    return platform::profile::writeString(root.recordFolder() / "QZ3317VT_SMD.DAT", section, name, value);
+  }
 
   // A jam on the first try (the backend holds the job), pages on the next.
   static constexpr const char* kJamScenario =
       "1 state +media-jam-error\n1 exit 3\n"
       "2 state -media-jam-error\n2 page 1 1\n2 page 2 1\n";
+  // A jam that holds every job until someone clears it.
+  static constexpr const char* kStuckJamScenario = "* state +media-jam-error\n* exit 3\n";
 
   testing_support::TempRoot root;
   bridge_test::PrivateCupsd cupsd;
@@ -238,6 +254,230 @@ TEST_F(BridgeRun, DeletedQueueIsLoggedOnceAndTheBridgeKeepsRunning) {
   ASSERT_TRUE(rowCount("PRINTDOC", 1)) << log();
   auto text = log();
   EXPECT_EQ(text.find("cannot be watched"), text.rfind("cannot be watched")) << "one line:\n" << text;
+}
+
+TEST_F(BridgeRun, JobNameWithLineBreaksStaysOneValue) {
+  cupsd.addQueue("qz", "usb", "* page 1 1\n");
+  startBridge();
+  ASSERT_TRUE(setLocal("DRVCMD", "Count", "0"));
+  cupsd.print("qz", "Evil\r\n[DRVCMD]\r\nCmd1=SleepMode=240\r\n[DRVGET]\r\nStatus=1\n[JobInfo]\rCopies=9", 1);
+  ASSERT_TRUE(rowCount("PRINTDOC", 1)) << log();
+  const std::string name = "Evil[DRVCMD]Cmd1=SleepMode=240[DRVGET]Status=1[JobInfo]Copies=9";
+  EXPECT_EQ(platform::profile::getString(root.recordFolder() / "QZ3317VT_SMD.DAT", "PRINT", "strDocmentName",
+                                         "<none>", 256),
+            name);
+  EXPECT_NE(rows("PRINTDOC")[0].find("," + name + ","), std::string::npos) << rows("PRINTDOC")[0];
+  EXPECT_EQ(local("DRVCMD", "Cmd1"), "<none>");
+  EXPECT_EQ(local("DRVGET", "Status"), "<none>");
+  EXPECT_NE(local("JobInfo", "Copies"), "9");
+}
+
+TEST_F(BridgeRun, TwoUsbQueuesEndingJobsTogetherRecordEachJobOnce) {
+  cupsd.addQueue("qa", "usb", "* page 1 1\n");
+  cupsd.addQueue("qb", "usb", "* page 1 1\n");
+  startBridge();
+  for (int round = 1; round <= 5; ++round) {
+    cupsd.print("qa", "a" + std::to_string(round), 1);
+    cupsd.print("qb", "b" + std::to_string(round), 1);
+  }
+  ASSERT_TRUE(rowCount("PRINTDOC", 10)) << log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  auto all = rows("PRINTDOC");
+  EXPECT_EQ(all.size(), 10u);
+  for (const char* queue : {"a", "b"}) {
+    for (int round = 1; round <= 5; ++round) {
+      std::string name = "," + std::string(queue) + std::to_string(round) + ",";
+      EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                              [&](const std::string& row) { return row.find(name) != std::string::npos; }),
+                1)
+          << name << " once";
+    }
+  }
+}
+
+TEST_F(BridgeRun, JobEndingOnOneQueueKeepsTheOtherQueuesJamShown) {
+  auto go = cupsd.folder() / "go";
+  cupsd.addQueue("qa", "usb", kStuckJamScenario);
+  cupsd.addQueue("qb", "usb", "1 wait " + go.string() + "\n* page 1 1\n");
+  startBridge();
+  cupsd.print("qa", "Jammed", 1);
+  ASSERT_TRUE(waitFor([&] { return local("DRVMSG", "msgCode") == "44114"; })) << log();
+  cupsd.print("qb", "Through", 1);
+  // qb prints (its own status moves to printing and back to ready).
+  ASSERT_TRUE(waitFor([&] {
+    return runProgram({QZ_LPSTAT, "-h", cupsd.server(), "-p", "qb"}).out.find("now printing") != std::string::npos;
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  cupsd.release(go);
+  ASSERT_TRUE(rowCount("PRINTDOC", 1)) << log();
+  EXPECT_EQ(local("DRVMSG", "msgCode"), "44114") << "qa's jam stays";
+  EXPECT_EQ(local("DRVSPA", "Printing"), "1") << "qa's job is still under way";
+}
+
+TEST_F(BridgeRun, RestartWithAnotherNameOfTheServerRecordsNoJobAgain) {
+  cupsd.addQueue("qz", "usb", "* page 1 1\n");
+  startBridge();
+  cupsd.print("qz", "Once only", 1);
+  ASSERT_TRUE(rowCount("PRINTDOC", 1)) << log();
+  endBridge();
+
+  auto server = cupsd.server();
+  startBridgeAs(bridgeCommand("localhost" + server.substr(server.find(':'))));
+  cupsd.print("qz", "Second", 1);
+  ASSERT_TRUE(rowCount("PRINTDOC", 2)) << log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  auto all = rows("PRINTDOC");
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_NE(all[0].find("Once only"), std::string::npos) << all[0];
+  EXPECT_NE(all[1].find("Second"), std::string::npos) << all[1];
+}
+
+TEST_F(BridgeRun, LeftoverKeysAreResetAtStartAndAtEachStopSignal) {
+  cupsd.addQueue("qz", "usb", "* page 1 1\n");
+  ASSERT_TRUE(setLocal("DRVSPA", "Printing", "1"));
+  ASSERT_TRUE(setLocal("DRVMSG", "msgSending", "1"));
+  startBridge();
+  EXPECT_TRUE(waitFor([&] { return local("DRVSPA", "Printing") == "0" && local("DRVMSG", "msgSending") == "0"; }));
+
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    if (!bridge_) startBridge();
+    ASSERT_TRUE(waitFor([&] { return local("DRVMSG", "msgSending") == "0"; }));
+    ASSERT_TRUE(setLocal("DRVSPA", "Printing", "1"));
+    ASSERT_TRUE(setLocal("DRVMSG", "msgSending", "1"));
+    ::kill(bridge_->pid(), signal);
+    EXPECT_EQ(bridge_->wait(), 0) << signal;
+    bridge_.reset();
+    EXPECT_EQ(local("DRVSPA", "Printing"), "0") << signal;
+    EXPECT_EQ(local("DRVMSG", "msgSending"), "0") << signal;
+  }
+}
+
+TEST_F(BridgeRun, StopDuringAJobOfThisUserKeepsItsKeys) {
+  cupsd.addQueue("qz", "usb", kStuckJamScenario);
+  startBridge();
+  cupsd.print("qz", "Held", 1);
+  ASSERT_TRUE(waitFor([&] { return local("DRVMSG", "msgCode") == "44114"; })) << log();
+  endBridge();
+  EXPECT_EQ(local("DRVSPA", "Printing"), "1");
+  EXPECT_EQ(local("DRVMSG", "msgSending"), "1");
+}
+
+TEST_F(BridgeRun, DamagedListOfRecordedJobsIsOneLineAndStartsAfresh) {
+  cupsd.addQueue("qz", "usb", "* page 1 1\n");
+  std::filesystem::create_directories(root.path() / ".bridge");
+  testing_support::writeFile(root.path() / ".bridge/recorded-jobs", "since x\n");
+  startBridge();
+  cupsd.print("qz", "After the damage", 1);
+  ASSERT_TRUE(rowCount("PRINTDOC", 1)) << log();
+  EXPECT_EQ(count(log(), "is damaged (it"), 1u) << log();
+  EXPECT_TRUE(testing_support::readFile(root.path() / ".bridge/recorded-jobs").starts_with("since "));
+}
+
+TEST_F(BridgeRun, MissingDatabaseIsMadeAndTheJobGetsItsRow) {
+  std::filesystem::remove(root.database());
+  cupsd.addQueue("qz", "usb", "* page 1 1\n");
+  startBridge();
+  cupsd.print("qz", "Before init", 1);
+  ASSERT_TRUE(rowCount("PRINTDOC", 1)) << log();
+  EXPECT_NE(rows("PRINTDOC")[0].find("Before init"), std::string::npos);
+  EXPECT_EQ(count(log(), "made the usage log database"), 1u) << log();
+}
+
+TEST_F(BridgeRun, JobCountsAsRecordedOnlyOnceItsRecorderRunEnded) {
+  // The recorder reads its record, then waits for its lock: held here, the
+  // run cannot end.
+  auto held = platform::base::InstanceLock::tryAcquire("QZ3317VT_EXEPrintLog.DLL");
+  ASSERT_TRUE(held.has_value());
+  cupsd.addQueue("qz", "usb", "* page 1 1\n");
+  startBridge();
+  cupsd.print("qz", "Waits for the recorder", 1);
+  ASSERT_TRUE(waitFor([&] { return local("PRINT", "strDocmentName") == "Waits for the recorder"; })) << log();
+  auto list = root.path() / ".bridge/recorded-jobs";
+  EXPECT_EQ(count(testing_support::readFile(list), "\n"), 1u) << "only the \"since\" line while the run goes on";
+
+  held.reset();
+  ASSERT_TRUE(rowCount("PRINTDOC", 1)) << log();
+  EXPECT_TRUE(waitFor([&] { return count(testing_support::readFile(list), "\nurn:uuid:") == 1; }))
+      << testing_support::readFile(list);
+}
+
+TEST_F(BridgeRun, DeletedQueueTakesItsJamAndItsJobIsRecordedCanceled) {
+  cupsd.addQueue("qz", "usb", kStuckJamScenario);
+  startBridge();
+  cupsd.print("qz", "Gone with the queue", 1);
+  ASSERT_TRUE(waitFor([&] { return local("DRVMSG", "msgCode") == "44114"; })) << log();
+  ASSERT_EQ(local("DRVSPA", "Printing"), "1");
+  cupsd.deleteQueue("qz");
+  EXPECT_TRUE(waitFor([&] {
+    return local("DRVMSG", "msgCode") == "10001" && local("DRVSPA", "Printing") == "0" &&
+           local("DRVMSG", "msgSending") == "0";
+  })) << log();
+  ASSERT_TRUE(rowCount("PRINTDOC", 1)) << log();
+  auto row = rows("PRINTDOC")[0];
+  EXPECT_NE(row.find("Gone with the queue"), std::string::npos) << row;
+  EXPECT_TRUE(row.ends_with(",打印取消")) << row;
+}
+
+TEST_F(BridgeRun, QueueAddedWhileRunningIsWatchedWithinOneIdleInterval) {
+  cupsd.addQueue("qa", "usb", "* page 1 1\n");
+  startBridgeAs(bridgeCommand("", "1000"));
+  ASSERT_TRUE(waitFor([&] { return log().find("watching queue qa") != std::string::npos; }));
+  cupsd.addQueue("qb", "usb", "* page 1 1\n");
+  auto added = std::chrono::steady_clock::now();
+  ASSERT_TRUE(waitFor([&] { return log().find("watching queue qb") != std::string::npos; })) << log();
+  // One interval of 1 s, with room for a slow machine; the old pause was 15.
+  EXPECT_LT(std::chrono::steady_clock::now() - added, std::chrono::seconds(6));
+  cupsd.print("qb", "On the new queue", 1);
+  ASSERT_TRUE(rowCount("PRINTDOC", 1)) << log();
+}
+
+// The stock policy: a job's owner may release it; resuming a queue needs
+// the administrator's password, which the bridge never asks for.
+class BridgeRunAsOrdinaryUser : public BridgeRun {
+ protected:
+  void SetUp() override {
+    cupsd.limitQueueOperationsToTheAdministrator();
+    BridgeRun::SetUp();
+  }
+};
+
+TEST_F(BridgeRunAsOrdinaryUser, ContinueOnAStoppedQueueIsOneLineAndNoPasswordPromptOnItsTerminal) {
+  cupsd.addQueue("qz", "usb", "1 state +media-jam-error\n1 exit 4\n");
+  // The bridge on a terminal of its own, as when started by hand from a
+  // shell: a prompt would show there and stop the bridge for good.
+  std::string command;
+  for (const std::string& word : bridgeCommand()) command += word + " ";
+  auto terminal = root.path() / "terminal.out";
+  int pid = testing_support::spawnToFiles({QZ_SCRIPT, "-qfec", command, "/dev/null"}, terminal,
+                                          root.path() / "script.err", environment());
+  auto seen = [&] { return testing_support::readFile(terminal); };
+  ASSERT_TRUE(waitFor([&] { return seen().find("watching queue qz") != std::string::npos; })) << seen();
+  cupsd.print("qz", "Stopped", 1);
+  ASSERT_TRUE(waitFor([&] { return local("DRVMSG", "msgCode") == "44114"; })) << seen();
+
+  // The window's continue.
+  ASSERT_TRUE(setLocal("DRVMSG", "msgResult", "0"));
+  ASSERT_TRUE(setLocal("DRVMSG", "msgCode", "1001"));
+  EXPECT_TRUE(waitFor([&] { return seen().find("CUPS does not let") != std::string::npos; })) << seen();
+  EXPECT_TRUE(waitFor([&] { return local("DRVMSG", "msgCode") == "44114"; })) << "the bridge goes on\n" << seen();
+  ::kill(pid, SIGTERM);
+  testing_support::waitExit(pid);
+  auto text = seen();
+  EXPECT_EQ(text.find("assword"), std::string::npos) << "no prompt:\n" << text;
+  EXPECT_EQ(count(text, "CUPS does not let"), 1u) << text;
+  EXPECT_NE(text.find("CUPS does not let root resume queue qz"), std::string::npos) << text;
+}
+
+TEST_F(BridgeRunAsOrdinaryUser, ContinueReleasesTheUsersOwnHeldJob) {
+  cupsd.addQueue("qz", "usb", kJamScenario);
+  startBridge();
+  cupsd.print("qz", "Own job", 1);
+  ASSERT_TRUE(waitFor([&] { return local("DRVMSG", "msgCode") == "44114"; })) << log();
+  EXPECT_TRUE(has(send("tick"), "control 1424 shown"));
+  send("click 1424");
+  ASSERT_TRUE(rowCount("PRINTDOC", 1)) << log();
+  EXPECT_TRUE(rows("PRINTDOC")[0].ends_with(",2,1,打印成功")) << rows("PRINTDOC")[0];
+  EXPECT_NE(log().find("release job"), std::string::npos) << log();
 }
 
 }  // namespace

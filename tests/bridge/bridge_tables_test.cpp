@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <string_view>
 
 #include "bridge/job_settings.h"
 #include "bridge/reason_map.h"
@@ -122,13 +124,73 @@ TEST(RecordedJobs, SurviveARestartAndKeepTheirFirstStart) {
   {
     bridge::RecordedJobs jobs(file, 1000);
     EXPECT_EQ(jobs.since(), 1000);
-    EXPECT_TRUE(jobs.add("127.0.0.1:631", "qz", 7, 1500));
+    EXPECT_TRUE(jobs.add("urn:uuid:5b0c3a1e-0000-4000-8000-000000000007"));
   }
   bridge::RecordedJobs again(file, 2000);
   EXPECT_EQ(again.since(), 1000) << "the first start stays";
-  EXPECT_TRUE(again.contains("127.0.0.1:631", "qz", 7, 1500));
-  EXPECT_FALSE(again.contains("127.0.0.1:631", "qz", 7, 1600)) << "same number, a later job";
-  EXPECT_FALSE(again.contains("127.0.0.1:631", "other", 7, 1500));
+  EXPECT_TRUE(again.damage().empty());
+  EXPECT_TRUE(again.contains("urn:uuid:5b0c3a1e-0000-4000-8000-000000000007"));
+  EXPECT_FALSE(again.contains("urn:uuid:5b0c3a1e-0000-4000-8000-000000000008"));
+}
+
+TEST(RecordedJobs, KeyIsTheJobsUuidWhateverTheServerIsCalled) {
+  platform::print::JobAttributes job;
+  job.id = 7;
+  job.createdAt = 1500;
+  job.uuid = "urn:uuid:5b0c3a1e-0000-4000-8000-000000000007";
+  EXPECT_EQ(bridge::RecordedJobs::keyOf(job, "qz"), job.uuid);
+  job.uuid.clear();
+  EXPECT_EQ(bridge::RecordedJobs::keyOf(job, "qz"), "job:qz:7:1500") << "a server without uuids";
+  job.createdAt = 1600;
+  EXPECT_EQ(bridge::RecordedJobs::keyOf(job, "qz"), "job:qz:7:1600") << "same number, a later job";
+}
+
+struct ListCase {
+  const char* name;
+  std::string_view text;
+  bool damaged;
+  std::int64_t since;
+  std::size_t jobs;
+};
+
+class RecordedJobsText : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(RecordedJobsText, IsReadOrFoundDamaged) {
+  auto read = bridge::parseRecordedJobs(GetParam().text);
+  EXPECT_EQ(!read.damage.empty(), GetParam().damaged) << read.damage;
+  if (GetParam().damaged) return;
+  EXPECT_EQ(read.since, GetParam().since);
+  EXPECT_EQ(read.jobs.size(), GetParam().jobs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordedJobsText,
+    ::testing::Values(
+        ListCase{"OnlyTheStart", "since 1700000000\n", false, 1700000000, 0},
+        ListCase{"TwoJobs", "since 5\nurn:uuid:a\njob:qz:3:9\n", false, 5, 2},
+        ListCase{"StartIsNoNumber", "since x\n", true, 0, 0},
+        ListCase{"StartOutOfRange", "since 99999999999999999999\n", true, 0, 0},
+        ListCase{"StartNegative", "since -4\n", true, 0, 0},
+        ListCase{"StartWithTrailingText", "since 12abc\n", true, 0, 0},
+        ListCase{"NoStartLine", "urn:uuid:a\n", true, 0, 0},
+        ListCase{"Empty", "", true, 0, 0},
+        ListCase{"LastLineCutShort", "since 5\nurn:uuid:a\nurn:uu", true, 0, 0},
+        ListCase{"StartCutShort", "since 17", true, 0, 0},
+        ListCase{"OldFourFieldLine", "since 5\n127.0.0.1:631 qz 7 1500\n", true, 0, 0},
+        ListCase{"EmptyLine", "since 5\n\nurn:uuid:a\n", true, 0, 0},
+        ListCase{"ControlCharacterInAKey", "since 5\nurn:uuid:\x01\n", true, 0, 0}),
+    [](const ::testing::TestParamInfo<ListCase>& c) { return std::string(c.param.name); });
+
+TEST(RecordedJobs, DamagedFileStartsAfreshAndIsRewritten) {
+  testing_support::TempFolder folder;
+  auto file = folder / "recorded-jobs";
+  testing_support::writeFile(file, "since 99999999999999999999\nurn:uuid:a\n");
+  bridge::RecordedJobs jobs(file, 3000);
+  EXPECT_EQ(jobs.damage(), "its start time is out of range");
+  EXPECT_EQ(jobs.since(), 3000);
+  EXPECT_FALSE(jobs.contains("urn:uuid:a"));
+  EXPECT_EQ(testing_support::readFile(file), "since 3000\n");
+  EXPECT_TRUE(bridge::RecordedJobs(file, 4000).damage().empty()) << "the next start finds it sound";
 }
 
 }  // namespace

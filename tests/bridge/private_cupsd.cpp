@@ -68,15 +68,29 @@ PrivateCupsd::PrivateCupsd() : port_(freePort()) {
                 "\nErrorLog " + (d / "log/error_log").string() + "\nAccessLog " +
                 (d / "log/access_log").string() + "\nPageLog " + (d / "log/page_log").string() +
                 "\nPrintcap " + (d / "state/printcap").string() + "\nFatalErrors none\n");
-  writeText(d / "root/cupsd.conf",
-            "Listen 127.0.0.1:" + std::to_string(port_) +
-                "\nBrowsing No\nWebInterface No\nLogLevel info\nDefaultAuthType None\n"
-                "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
+  writeConfiguration("");
   writeText(d / "document.txt", "QZ3317VT test page\n");
 }
 
 PrivateCupsd::~PrivateCupsd() { stop(); }
+
+void PrivateCupsd::writeConfiguration(const std::string& limits) {
+  writeText(folder() / "root/cupsd.conf",
+            "Listen 127.0.0.1:" + std::to_string(port_) +
+                "\nBrowsing No\nWebInterface No\nLogLevel info\nDefaultAuthType None\n"
+                "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                "<Policy default>\n" + limits + "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
+}
+
+void PrivateCupsd::limitQueueOperationsToTheAdministrator() {
+  // As the stock policy: a job's owner may release or cancel it; pausing
+  // and resuming a queue takes a password of the system group.
+  writeConfiguration(
+      "  <Limit Hold-Job Release-Job Cancel-Job Restart-Job>\n    Require user @OWNER @SYSTEM\n"
+      "    Order deny,allow\n  </Limit>\n"
+      "  <Limit Pause-Printer Resume-Printer Enable-Printer Disable-Printer>\n    AuthType Basic\n"
+      "    Require user @SYSTEM\n    Order deny,allow\n  </Limit>\n");
+}
 
 bool PrivateCupsd::start() {
   if (::access(QZ_CUPSD, X_OK) != 0) {

@@ -22,6 +22,9 @@ class PrivateCupsd {
   PrivateCupsd(const PrivateCupsd&) = delete;
   PrivateCupsd& operator=(const PrivateCupsd&) = delete;
 
+  // Before start(): the queue operations need the administrator, as with
+  // the stock policy (an ordinary user's password prompt case).
+  void limitQueueOperationsToTheAdministrator();
   // Starts the server and waits until it accepts connections.
   bool start();
   // SIGTERM and wait (the server takes about 2 s to stop).
@@ -44,7 +47,8 @@ class PrivateCupsd {
   const std::filesystem::path& folder() const { return folder_.path(); }
 
  private:
-  std::string lpCommand(const std::string& tool) const;
+  // cupsd.conf: open to everyone, with `limits` (<Limit> blocks) before "All".
+  void writeConfiguration(const std::string& limits);
   testing_support::TempFolder folder_;
   int port_ = 0;
   int pid_ = -1;

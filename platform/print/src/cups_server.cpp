@@ -19,6 +19,16 @@ constexpr double kAnswerLimitSeconds = 5.0;
 // The answer limit of a connection: give up instead of waiting again.
 int giveUp(http_t*, void*) { return 0; }
 
+// The password callback: no password, so libcups never prompts on the
+// terminal (a bridge started with "&" would stop there) and the request
+// ends as not authorized.
+const char* noPassword(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
+
+bool isRefusalToThisUser(ipp_status_t status) {
+  return status == IPP_STATUS_ERROR_FORBIDDEN || status == IPP_STATUS_ERROR_NOT_AUTHENTICATED ||
+         status == IPP_STATUS_ERROR_NOT_AUTHORIZED || status == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED;
+}
+
 // One IPP answer, freed on every way out.
 class Answer {
  public:
@@ -40,7 +50,9 @@ std::string text(ipp_attribute_t* attribute, int index = 0) {
 class CupsServer final : public PrintServer {
  public:
   CupsServer(std::string host, int port, std::string user)
-      : host_(std::move(host)), port_(port), user_(std::move(user)) {}
+      : host_(std::move(host)), port_(port), user_(std::move(user)) {
+    cupsSetPasswordCB2(noPassword, nullptr);
+  }
   ~CupsServer() override { disconnect(); }
 
   std::optional<std::vector<QueueAttributes>> queues() override {
@@ -70,7 +82,7 @@ class CupsServer final : public PrintServer {
 
   Outcome jobs(const std::string& queue, WhichJobs which, std::vector<JobAttributes>& out) override {
     static const char* const kNames[] = {
-        "job-id", "job-state", "job-name", "job-originating-user-name", "copies",
+        "job-id", "job-uuid", "job-state", "job-name", "job-originating-user-name", "copies",
         "job-impressions-completed", "job-media-sheets-completed", "time-at-creation",
         "time-at-processing", "time-at-completed", "media", "media-source", "media-type",
         "print-quality", "printer-resolution", "multiple-document-handling"};
@@ -200,21 +212,26 @@ class CupsServer final : public PrintServer {
       httpSetTimeout(http_, kAnswerLimitSeconds, giveUp, nullptr);
     }
     ipp_t* answer = cupsDoRequest(http_, request, resource);
+    refusedToUser_ = false;
     if (!answer) {
       error_ = cupsLastErrorString() ? cupsLastErrorString() : "no answer";
-      disconnect();
+      // Without a password the request ends unanswered, on a connection
+      // that still works.
+      refusedToUser_ = isRefusalToThisUser(cupsLastError());
+      if (!refusedToUser_) disconnect();
     }
     return answer;
   }
 
   Outcome outcomeOf(ipp_t* answer) {
-    if (!answer) return Outcome::Unreachable;
+    if (!answer) return refusedToUser_ ? Outcome::NotAllowed : Outcome::Unreachable;
     ipp_status_t status = ippGetStatusCode(answer);
     if (status <= IPP_STATUS_OK_EVENTS_COMPLETE) return Outcome::Done;
     error_ = ippErrorString(status);
     if (ipp_attribute_t* message = ippFindAttribute(answer, "status-message", IPP_TAG_TEXT))
       error_ += ": " + text(message);
-    return status == IPP_STATUS_ERROR_NOT_FOUND ? Outcome::NotFound : Outcome::Refused;
+    if (status == IPP_STATUS_ERROR_NOT_FOUND) return Outcome::NotFound;
+    return isRefusalToThisUser(status) ? Outcome::NotAllowed : Outcome::Refused;
   }
 
   // The groups tagged `tag` of an answer, each as its attributes in order.
@@ -264,6 +281,7 @@ class CupsServer final : public PrintServer {
   static JobAttributes jobFrom(const Group& group) {
     JobAttributes job;
     job.id = integer(group, "job-id", 0);
+    job.uuid = text(find(group, "job-uuid"));
     job.state = static_cast<JobState>(integer(group, "job-state", 3));
     job.name = text(find(group, "job-name"));
     job.user = text(find(group, "job-originating-user-name"));
@@ -301,6 +319,7 @@ class CupsServer final : public PrintServer {
   std::string user_;
   http_t* http_ = nullptr;
   std::string error_;
+  bool refusedToUser_ = false;  // the last request ended for want of a password
 };
 
 }  // namespace

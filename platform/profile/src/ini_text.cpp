@@ -1,6 +1,7 @@
 // One-pass line scanner over INI text, shared by the 8-bit and UTF-16 forms.
 #include "ini_text.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace platform::profile::ini {
@@ -222,9 +223,14 @@ std::basic_string<Char> keyLine(View<Char> key, View<Char> value) {
 }
 
 template <class Char>
+bool valueFits(View<Char> value) {
+  return std::none_of(value.begin(), value.end(), [](Char c) { return isLineEnd(c); });
+}
+
+template <class Char>
 std::optional<std::basic_string<Char>> set(View<Char> text, View<Char> section, View<Char> key,
                                            View<Char> value) {
-  if (!sectionNameFits(section) || !keyNameFits(key)) return std::nullopt;
+  if (!sectionNameFits(section) || !keyNameFits(key) || !valueFits(value)) return std::nullopt;
   bool inSection = false;
   std::size_t insertAt = npos;
   bool insertNeedsLineEnd = false;
@@ -286,6 +292,8 @@ bool isSectionName(std::string_view name) { return sectionNameFits(name); }
 bool isSectionName(std::u16string_view name) { return sectionNameFits(name); }
 bool isKeyName(std::string_view name) { return keyNameFits(name); }
 bool isKeyName(std::u16string_view name) { return keyNameFits(name); }
+bool isValue(std::string_view value) { return valueFits(value); }
+bool isValue(std::u16string_view value) { return valueFits(value); }
 
 std::optional<std::string> withValue(std::string_view text, std::string_view section,
                                      std::string_view key, std::string_view value) {

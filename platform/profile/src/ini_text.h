@@ -44,6 +44,11 @@ bool isSectionName(std::string_view name);
 bool isSectionName(std::u16string_view name);
 bool isKeyName(std::string_view name);
 bool isKeyName(std::u16string_view name);
+// Whether the reader gets `value` back whole: it holds no line end (CR or
+// LF), which would end the key's line and put the rest on lines of their
+// own, where it could head sections and set keys nobody wrote.
+bool isValue(std::string_view value);
+bool isValue(std::u16string_view value);
 
 // `text` with `key` of `section` set to `value`, every other character kept:
 // - an existing key keeps its line up to and including its "=", and the rest
@@ -53,7 +58,8 @@ bool isKeyName(std::u16string_view name);
 // - a new section becomes "[section]" CRLF "key=value" CRLF at the end.
 // A last line without its line end gets CRLF before anything is put after it.
 // nullopt, and nothing to write, when `section` or `key` is not a name the
-// reader could find again (isSectionName, isKeyName).
+// reader could find again (isSectionName, isKeyName) or `value` holds a line
+// end (isValue).
 std::optional<std::string> withValue(std::string_view text, std::string_view section,
                                      std::string_view key, std::string_view value);
 std::optional<std::u16string> withValue(std::u16string_view text, std::u16string_view section,

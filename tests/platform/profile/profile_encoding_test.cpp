@@ -85,6 +85,14 @@ TEST_F(Encodings, WritesKeepAUtf16FileUtf16) {
   EXPECT_EQ(readFile(file_), utf16File(u"; head\r\n[S]\r\nk=二\r\nj=2\r\n[T]\r\nt=3\r\n"));
 }
 
+TEST_F(Encodings, ValueWithALineEndIsRefusedInBothFormsOnAUtf16File) {
+  const std::string before = utf16File(u"[S]\r\nk=1\r\n");
+  writeFile(file_, before);
+  EXPECT_FALSE(writeStringW(file_, u"S", u"k", u"二\r\n[DRVCMD]"));
+  EXPECT_FALSE(writeString(file_, "S", "k", "2\n[DRVCMD]"));
+  EXPECT_EQ(readFile(file_), before);
+}
+
 TEST_F(Encodings, OddLastByteOfAUtf16FileIsKept) {
   writeFile(file_, utf16File(u"[S]\r\nk=1\r\n") + "\x41");
   EXPECT_EQ(readW(u"S", u"k"), u"1");

@@ -144,6 +144,28 @@ INSTANTIATE_TEST_SUITE_P(Names, RefusedNames, testing::Values(
     NameCase{"key with a trailing blank", "S", "k "}),
     testing_support::CaseNameFrom<&NameCase::what>{});
 
+// Values the reader would not get back whole. A job name holding CRLF once
+// wrote "[DRVCMD]" and "Cmd1=..." lines into an exchange file, which the
+// next reader took as a command nobody gave.
+class RefusedValues : public testing::TestWithParam<std::string_view> {
+ protected:
+  TempFolder folder_;
+  std::filesystem::path file_ = folder_ / "x.ini";
+};
+
+TEST_P(RefusedValues, FailAndLeaveTheFileAsItWas) {
+  writeFile(file_, kBefore);
+  EXPECT_FALSE(writeString(file_, "S", "k", GetParam()));
+  EXPECT_FALSE(writeString(file_, "S", "new", GetParam())) << "a new key alike";
+  EXPECT_FALSE(writeString(file_, "T", "k", GetParam())) << "a new section alike";
+  EXPECT_EQ(readFile(file_), kBefore);
+  EXPECT_FALSE(writeString(folder_ / "fresh.ini", "S", "k", GetParam()));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "fresh.ini"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, RefusedValues, testing::Values(
+    "a\r\n[DRVCMD]\r\nCmd1=SleepMode=240"sv, "a\nb"sv, "a\rb"sv, "\n"sv, "tail\r\n"sv));
+
 // Names near the refused ones that the reader does find again, each written
 // twice: the second write changes no byte.
 class AcceptedNames : public testing::TestWithParam<NameCase> {

@@ -3,7 +3,9 @@
 // per queue that is pulled, not pushed.
 //
 // Every call is one or a few IPP requests on the server's connection and
-// blocks until the answer or the connection's limit of 5 seconds. A call
+// blocks until the answer or the connection's limit of 5 seconds. No call
+// asks for a password: where the server wants one, the call ends with
+// Outcome::NotAllowed. A call
 // that could not reach the server returns Outcome::Unreachable and drops
 // the connection; the next call connects again, so a server that was
 // stopped or restarted is picked up without a new object. No call throws.
@@ -20,7 +22,9 @@ namespace platform::print {
 
 enum class Outcome {
   Done,         // the server did what was asked
-  Refused,      // the server answered with an error (not allowed, bad request)
+  Refused,      // the server answered with an error (a bad request, a wrong state)
+  NotAllowed,   // the server refuses this to this user: it wants a password or
+                // another account (no password is ever asked for)
   NotFound,     // the queue, job or subscription does not exist (any more)
   Unreachable,  // no answer: the server is down or the connection broke
 };
@@ -48,6 +52,7 @@ enum class JobState {
 
 struct JobAttributes {
   int id = 0;
+  std::string uuid;  // job-uuid ("urn:uuid:..."); empty when the server gives none
   JobState state = JobState::Pending;
   std::string name;   // empty when the server hides it from this user
   std::string user;   // job-originating-user-name; empty when hidden

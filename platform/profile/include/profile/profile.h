@@ -36,8 +36,10 @@
 // end in a section or key, a blank or tab at either end of one, a "]" in a
 // section name, an "=" in a key or a key starting with ";" or "[", a lead
 // byte of code page 936 with no trail byte after it, and in the UTF-16 form
-// on an 8-bit file a character that code page 936 cannot hold. Returns false
-// when nothing was written.
+// on an 8-bit file a character that code page 936 cannot hold. So is a value
+// holding a line end (CR or LF): its rest would become lines of their own,
+// new keys and sections that nobody wrote. Returns false when nothing was
+// written.
 //
 // Encodings: the 8-bit form passes bytes as they are (the ANSI code page,
 // 936). The UTF-16 form reads 8-bit files by converting from that code page,

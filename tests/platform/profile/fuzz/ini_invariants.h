@@ -4,8 +4,9 @@
 // then the INI text, which may hold any byte.
 //
 // For a write of `key` in `section`:
-// - it is refused exactly when a name is one the reader could not find again;
-// and when it succeeds with a value holding no line end:
+// - it is refused exactly when a name is one the reader could not find again
+//   or the value holds a line end;
+// and when it succeeds:
 // - the key reads back as that value (blanks trimmed, one pair of outer
 //   quotes removed);
 // - it changes no byte outside the key's line but the lines it adds, each
@@ -133,13 +134,10 @@ void checkInvariants(std::basic_string_view<Char> text, std::basic_string_view<C
   bool keyExisted = ini::findValue(text, section, key).has_value();
 
   auto written = ini::withValue(text, section, key, value);
-  require(written.has_value() == (ini::isSectionName(section) && ini::isKeyName(key)));
+  require(written.has_value() ==
+          (ini::isSectionName(section) && ini::isKeyName(key) && !hasLineEnd(value)));
   if (!written) return;
   std::basic_string_view<Char> after(*written);
-
-  // A value with a line end is written as it is and makes lines of its own,
-  // as in Windows; the rules below are about the names.
-  if (hasLineEnd(value)) return;
   if (surelyDifferent(probeSection, section) || surelyDifferent(probeKey, key)) {
     require(owned(ini::findValue(after, probeSection, probeKey)) == probeBefore);
   }
