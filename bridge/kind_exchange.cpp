@@ -88,7 +88,10 @@ void KindExchange::end(std::chrono::milliseconds runLimit) {
   while (recorderPid_ > 0 && !hasExited(recorderPid_) && std::chrono::steady_clock::now() < limit)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   if (recorderPid_ > 0 && hasExited(recorderPid_)) finishRun();
-  if (!anyJobUnderWay()) writeJobUnderWay(true);
+  // Nobody answers for a job once the bridge is gone: with the keys at 0 the
+  // window's cancel goes to the printer itself instead of waiting for us.
+  underWay_.clear();
+  writeJobUnderWay(true);
 }
 
 void KindExchange::addRecord(const std::string& key, const platform::print::JobAttributes& job) {

@@ -59,8 +59,9 @@ class KindExchange {
   bool shows(const std::string& queue) const;
   // At the bridge's end: waits up to `runLimit` for a recorder run under
   // way, so that its job counts as recorded; then "Printing" and
-  // "msgSending" = 0 unless a job of this user is under way, written
-  // whatever was written before.
+  // "msgSending" = 0 whatever was written before: with no bridge left the
+  // window cancels at the printer itself. A later start writes 1 again for a
+  // job still under way.
   void end(std::chrono::milliseconds runLimit);
 
   // Hands in `job` of `queue`, under `key`; a key already handed in counts once.

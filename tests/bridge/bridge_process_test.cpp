@@ -352,13 +352,16 @@ TEST_F(BridgeRun, LeftoverKeysAreResetAtStartAndAtEachStopSignal) {
   }
 }
 
-TEST_F(BridgeRun, StopDuringAJobOfThisUserKeepsItsKeys) {
+TEST_F(BridgeRun, StopDuringAJobOfThisUserHandsItBackAndTheNextStartTakesItUp) {
   cupsd.addQueue("qz", "usb", kStuckJamScenario);
   startBridge();
   cupsd.print("qz", "Held", 1);
   ASSERT_TRUE(waitFor([&] { return local("DRVMSG", "msgCode") == "44114"; })) << log();
   endBridge();
-  EXPECT_EQ(local("DRVSPA", "Printing"), "1");
+  EXPECT_EQ(local("DRVSPA", "Printing"), "0");
+  EXPECT_EQ(local("DRVMSG", "msgSending"), "0");
+  bridge_ = std::make_unique<BackgroundProcess>(bridgeCommand(), environment(), root.path() / "bridge.err");
+  EXPECT_TRUE(waitFor([&] { return local("DRVSPA", "Printing") == "1"; })) << log();
   EXPECT_EQ(local("DRVMSG", "msgSending"), "1");
 }
 
