@@ -259,6 +259,11 @@ std::optional<platform::ui::Rgb> CMonitorDlg::onControlColour(int controlId) {
 
 void CMonitorDlg::onMinimised() { showWindow(ShowMode::Hide); }
 
+// Only a desktop without a notification area keeps a "hidden" window on the
+// task bar; bringing it back from there is the user opening it, as the
+// icon's double click is, so it stays until the user closes it.
+void CMonitorDlg::onRestored() { openedByUser_ = true; }
+
 void CMonitorDlg::onDestroy() {
   killTimer(kStatusTimer);
   RemoveTrayIcon();
