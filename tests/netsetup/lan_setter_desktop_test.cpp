@@ -30,7 +30,9 @@ class LanSetterDesktop : public ::testing::Test {
                                            {"XDG_RUNTIME_DIR", printer.root().string()},
                                            {"LSAN_OPTIONS", "suppressions=" QZ_TOOLKIT_LEAKS}},
         printer.root() / "lan_setter.err");
-    ASSERT_TRUE(waitFor([&] { return !dialog().empty(); })) << "no setup dialog appeared";
+    ASSERT_TRUE(waitFor([&] { return !dialog().empty(); }))
+        << "no setup dialog appeared; lan_setter said: " << testing_support::readFile(printer.root() / "lan_setter.err")
+        << "; the windows: " << display.x({"xdotool", "search", "--name", "."});
   }
 
   std::string dialog() const { return display.window(kCaption, true); }
@@ -65,12 +67,13 @@ TEST_F(LanSetterDesktop, FindShowsItsBoxOnTheDisplayAndEscEndsTheDialog) {
 TEST_F(LanSetterDesktop, AnAddressTypedWithRealKeysIsSavedAsTyped) {
   find();
   // The focus went back to 查找设备; the next tab stops are 保存网络参数设置
-  // and the IP field, whose first octet Tab selects. Over 192.168.1.20:
+  // and the IP field, whose first octet Tab selects. Over the printer's
+  // 127.0.0.2 (mask 255.0.0.0, gateway 127.0.0.1):
   // three digits move on and the dot after them is swallowed, a dot after
   // "1" moves on; Backspace at the start of the last octet goes back into
   // the third, Left and Right cross the dots; "453" stops at "45" as typed.
   std::vector<std::string> keys{"Tab", "Tab"};
-  for (const char* key : {"1", "9", "2", "period", "1", "6", "8", "period", "1", "period", "1", "2", "3",
+  for (const char* key : {"1", "2", "7", "period", "1", "6", "8", "period", "1", "period", "1", "2", "3",
                           "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "7", "Right",
                           "4", "5", "Left", "Left", "Left", "BackSpace", "1", "Right", "Right", "Right", "3"})
     keys.push_back(key);
@@ -81,11 +84,13 @@ TEST_F(LanSetterDesktop, AnAddressTypedWithRealKeysIsSavedAsTyped) {
     return platform::profile::getString(printer.tempRoot().winIni(), "DRVSTM_QZ3317VT",
                                         "PrintPortInUse", "", 32);
   };
-  ASSERT_TRUE(waitFor([&] { return !saved().empty(); })) << "no save";
-  EXPECT_EQ(saved(), "192.168.1.45");
+  ASSERT_TRUE(waitFor([&] { return !saved().empty(); }))
+      << "no save; a box shows: " << !box().empty();
+  EXPECT_EQ(saved(), "127.168.1.45");
   auto log = printer.requestLog();
   ASSERT_FALSE(log.empty());
-  EXPECT_EQ(log.back().substr(0, 10), std::string("SetIP=\xC0\xA8\x01\x2D", 10)) << "192.168.1.45";
+  // The log writes bytes that are no text as \xHH: 127, 168, 1, '-' (45).
+  EXPECT_TRUE(log.back().starts_with(R"(SetIP=\x7f\xa8\x01-)")) << log.back();
   ASSERT_TRUE(display.press(dialog(), {"Escape"}));
   EXPECT_EQ(ended(), 0);
 }
