@@ -310,12 +310,16 @@ void QtWindow::endDialog(int result) {
 
 void QtWindow::show(ShowMode mode) {
   if (mode == ShowMode::Hide) {
+    // A window that does not show yet stays so (minimising it would show it).
+    if (!widget_->isVisible()) return;
     // Without a notification icon to bring it back, hiding would lose the
     // window: it goes to the task bar instead.
     addKeptIcons();
     if (icons_.empty() || !QSystemTrayIcon::isSystemTrayAvailable()) {
       if (!widget_->isMinimized()) {
+        // Mapped anew as minimised, as the restore below maps it anew.
         changingStateOurselves_ = true;
+        widget_->hide();
         widget_->showMinimized();
         changingStateOurselves_ = false;
       }
@@ -330,8 +334,12 @@ void QtWindow::show(ShowMode mode) {
     focusFirstTabStop();
   }
   if (widget_->isMinimized()) {
+    // Mapped anew rather than restored in place: a window manager takes a
+    // restore for an activation, which would take the keyboard.
     changingStateOurselves_ = true;
-    widget_->showNormal();
+    widget_->hide();
+    widget_->setWindowState(widget_->windowState() & ~Qt::WindowMinimized);
+    widget_->show();
     changingStateOurselves_ = false;
     // What was invalidated while it did not show is painted now.
     invalidate();
