@@ -30,7 +30,8 @@ class LanSetterDesktop : public ::testing::Test {
                                            {"XDG_RUNTIME_DIR", printer.root().string()},
                                            {"LSAN_OPTIONS", "suppressions=" QZ_TOOLKIT_LEAKS}},
         printer.root() / "lan_setter.err");
-    ASSERT_TRUE(waitFor([&] { return !dialog().empty(); }))
+    // A program under the sanitizers on a busy machine may take a while.
+    ASSERT_TRUE(waitFor([&] { return !dialog().empty(); }, std::chrono::minutes(1)))
         << "no setup dialog appeared; lan_setter said: " << testing_support::readFile(printer.root() / "lan_setter.err")
         << "; the windows: " << display.x({"xdotool", "search", "--name", "."});
   }

@@ -55,7 +55,10 @@ class DesktopStatusWindowRun : public ::testing::Test {
                                            {"XDG_RUNTIME_DIR", root.path().string()},
                                            {"LSAN_OPTIONS", "suppressions=" QZ_TOOLKIT_LEAKS}},
         root.path() / "monitor.err");
-    ASSERT_TRUE(waitFor([&] { return !window().empty(); })) << "no status window appeared";
+    // A program under the sanitizers on a busy machine may take a while.
+    ASSERT_TRUE(waitFor([&] { return !window().empty(); }, std::chrono::minutes(1)))
+        << "no status window appeared; the monitor said: " << testing_support::readFile(root.path() / "monitor.err")
+        << "; the windows: " << x({"xdotool", "search", "--name", "."});
   }
 
   std::string x(std::vector<std::string> argv) const { return display_.x(std::move(argv)); }
@@ -168,7 +171,10 @@ TEST_F(DesktopStatusWindowRun, WithoutANotificationAreaAWindowTheUserRestoredSta
 TEST_F(DesktopStatusWindowRun, APopUpLeavesTheKeyboardWithTheProgramTheUserTypesInAndStaysOnTop) {
   ASSERT_TRUE(display().startWindowManager(root.path()));
   auto holder = display().startFocusHolder(root.path() / "xev.out");
-  ASSERT_FALSE(holder.empty()) << "the focus holder did not come";
+  ASSERT_FALSE(holder.empty()) << "the focus holder did not come: "
+                               << testing_support::readFile(root.path() / "xev.out") << "; focus on "
+                               << display().focusedWindow() << "; windows "
+                               << x({"xdotool", "search", "--name", "focus-holder"});
   auto focusMoves = [&] {
     return waitFor([&] { return display().focusedWindow() != holder; }, std::chrono::seconds(1));
   };
