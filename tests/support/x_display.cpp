@@ -34,12 +34,18 @@ std::string startupWmClass(const std::filesystem::path& desktopEntry) {
 
 XDisplay::XDisplay(const std::filesystem::path& log) {
   // -displayfd: the server picks a free display number and writes it.
+  // -noreset: a server resets when its last client leaves, and refuses
+  // connections meanwhile; here each xdotool run is a client that leaves.
   server_ = std::make_unique<BackgroundProcess>(
-      std::vector<std::string>{toolPath("Xvfb"), "-displayfd", "1", "-nolisten", "tcp", "-screen",
-                               "0", "1280x800x24"},
+      std::vector<std::string>{toolPath("Xvfb"), "-displayfd", "1", "-noreset", "-nolisten", "tcp",
+                               "-screen", "0", "1280x800x24"},
       std::map<std::string, std::string>{}, log);
   auto number = server_->readLine();
-  if (number && !number->empty()) name_ = ":" + *number;
+  if (!number || number->empty()) return;
+  // Started once it answers a client.
+  std::string name = ":" + *number;
+  auto answers = [&] { return runProgram({toolPath("xdpyinfo")}, {{"DISPLAY", name}}).exitCode == 0; };
+  if (waitFor(answers)) name_ = name;
 }
 
 std::string XDisplay::x(std::vector<std::string> argv) const {
