@@ -283,6 +283,9 @@ void CMonitorDlg::onNotifyIcon(int /*iconId*/, platform::ui::IconMouse event) {
   if (event == IconMouse::LeftDoubleClick) {
     showWindow(ShowMode::Normal);
     PlaceWindow();
+    // The window pops up without the keyboard; opened by the user, it
+    // takes it, as a window shown normally does on the platform.
+    bringToForeground();
     openedByUser_ = true;
   } else if (event == IconMouse::RightUp) {
     ShowTrayMenu();
@@ -298,6 +301,7 @@ void CMonitorDlg::ShowTrayMenu() {
 void CMonitorDlg::openFromTray() {
   showWindow(ShowMode::Normal);
   PlaceWindow();
+  bringToForeground();
 }
 
 void CMonitorDlg::exitFromTray() {

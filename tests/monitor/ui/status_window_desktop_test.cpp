@@ -122,6 +122,8 @@ TEST_F(DesktopStatusWindowRun, TrayIconDoubleClickBringsTheHiddenWindowBackAndEs
   x({"xdotool", "mousemove", std::to_string(icon->first), std::to_string(icon->second)});
   x({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
   ASSERT_TRUE(waitFor([&] { return mapped(); })) << "the double click shows the window";
+  EXPECT_TRUE(waitFor([&] { return display().focusedWindow() == window(); }))
+      << "opened by the user, it takes the keyboard";
   EXPECT_EQ(key("DRVMSG", "msgWorking"), "1");
 
   pressEsc();
