@@ -478,6 +478,11 @@ void QtWindow::addKeptIcons() {
   if (kept_.empty() || ended_ || !QSystemTrayIcon::isSystemTrayAvailable()) return;
   for (auto& [id, icon] : kept_) showIcon(icon);
   kept_.clear();
+  stopTrayWatch();
+}
+
+void QtWindow::stopTrayWatch() {
+  if (trayWatch_ == nullptr) return;
   // This may run inside the watch's own timeout.
   trayWatch_->stop();
   trayWatch_->deleteLater();
@@ -521,7 +526,7 @@ bool QtWindow::modifyNotifyIcon(const NotifyIcon& icon) {
 }
 
 bool QtWindow::removeNotifyIcon(int id) {
-  kept_.erase(id);
+  if (kept_.erase(id) != 0 && kept_.empty()) stopTrayWatch();
   auto it = icons_.find(id);
   if (it == icons_.end()) return false;
   it->second->hide();

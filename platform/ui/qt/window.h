@@ -91,6 +91,7 @@ class QtWindow final : public HostWindow {
   // until one appears.
   void keepIcon(const NotifyIcon& icon);
   void addKeptIcons();
+  void stopTrayWatch();
   void showIcon(const NotifyIcon& icon);
   void clickForSnapshot();
   void saveSnapshot();
