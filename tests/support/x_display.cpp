@@ -104,8 +104,10 @@ std::string XDisplay::startFocusHolder(const std::filesystem::path& log) {
       std::map<std::string, std::string>{{"DISPLAY", name_}}, log);
   std::string id;
   if (!waitFor([&] { return !(id = window("^focus-holder$", true)).empty(); })) return "";
+  // Through the window manager, which would otherwise take the focus back
+  // to a window of its own while it settles.
   bool focused = waitFor([&] {
-    x({"xdotool", "windowfocus", id});
+    x({"xdotool", "windowactivate", id});
     return focusedWindow() == id;
   });
   return focused ? id : "";
