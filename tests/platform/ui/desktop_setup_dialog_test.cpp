@@ -147,12 +147,10 @@ TEST(DesktopBoxes, TheStandardButtonsSpeakTheSystemsLanguage) {
     });
     open();
     texts.sort();
-    return texts;
+    return texts.join(QLatin1Char(' ')).toStdString();
   };
-  EXPECT_EQ(buttonTexts([&] { host.show({"WARNING", "通讯错误", platform::ui::MessageIcon::None}); }),
-            QStringList{QString::fromUtf8("确定")});
-  EXPECT_EQ(buttonTexts([&] { host.ask({"WARNING", "?", platform::ui::MessageIcon::None}); }),
-            (QStringList{QString::fromUtf8("否"), QString::fromUtf8("是")}));
+  EXPECT_EQ(buttonTexts([&] { host.show({"WARNING", "通讯错误", platform::ui::MessageIcon::None}); }), "确定");
+  EXPECT_EQ(buttonTexts([&] { host.ask({"WARNING", "?", platform::ui::MessageIcon::None}); }), "否 是");
 }
 
 TEST_F(DesktopSetupDialog, AboutBoxFromTheContextMenuIsModalOverTheDialogUntilItsOk) {
