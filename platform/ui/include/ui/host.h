@@ -126,7 +126,8 @@ class HostWindow {
   // Ends the modal run once the current event returns, result -1.
   virtual void postQuit() = 0;
 
-  // Window state. show(Normal) also restores a minimised window.
+  // Window state. show(Normal) also restores a minimised window; show(Hide)
+  // of a window that does not show yet leaves it so.
   virtual void show(ShowMode mode) = 0;
   virtual bool isVisible() const = 0;
   virtual bool isMinimised() const = 0;
