@@ -96,6 +96,13 @@ TEST_F(LanSetterDesktop, AnAddressTypedWithRealKeysIsSavedAsTyped) {
   EXPECT_EQ(ended(), 0);
 }
 
+TEST_F(LanSetterDesktop, EnterInTheAddressFieldGivesTheHiddenDefaultButtonsCommandThatEndsTheDialog) {
+  find();
+  ASSERT_TRUE(display.press(dialog(), {"Tab", "Tab", "Return"}));
+  EXPECT_EQ(ended(), 0);
+  EXPECT_EQ(printer.requestLog(), (std::vector<std::string>{"CheckIP;", "CheckMAC;"})) << "nothing saved";
+}
+
 TEST_F(LanSetterDesktop, TheWindowCarriesTheProgramsClassThatItsDesktopEntryNames) {
   auto wmClass = display.windowClass(dialog());
   EXPECT_EQ(wmClass, (std::vector<std::string>{"lan_setter", "lan_setter"}));
