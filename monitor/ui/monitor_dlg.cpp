@@ -266,6 +266,11 @@ std::optional<platform::ui::Rgb> CMonitorDlg::onControlColour(int controlId) {
 
 void CMonitorDlg::onMinimised() { showWindow(ShowMode::Hide); }
 
+// Only a desktop without a notification area keeps a "hidden" window on the
+// task bar; bringing it back from there is the user opening it, as the
+// icon's double click is, so it stays until the user closes it.
+void CMonitorDlg::onRestored() { openedByUser_ = true; }
+
 void CMonitorDlg::onDestroy() {
   killTimer(kStatusTimer);
   RemoveTrayIcon();
@@ -285,6 +290,9 @@ void CMonitorDlg::onNotifyIcon(int /*iconId*/, platform::ui::IconMouse event) {
   if (event == IconMouse::LeftDoubleClick) {
     showWindow(ShowMode::Normal);
     PlaceWindow();
+    // The window pops up without the keyboard; opened by the user, it
+    // takes it, as a window shown normally does on the platform.
+    bringToForeground();
     openedByUser_ = true;
   } else if (event == IconMouse::RightUp) {
     ShowTrayMenu();
@@ -300,6 +308,7 @@ void CMonitorDlg::ShowTrayMenu() {
 void CMonitorDlg::openFromTray() {
   showWindow(ShowMode::Normal);
   PlaceWindow();
+  bringToForeground();
 }
 
 void CMonitorDlg::exitFromTray() {

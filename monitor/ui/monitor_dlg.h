@@ -68,6 +68,7 @@ class CMonitorDlg : public platform::ui::Dialog {
   void onCancel() override;
   void onClose() override;
   void onMinimised() override;
+  void onRestored() override;
   void onNotifyIcon(int iconId, platform::ui::IconMouse event) override;
   void onDrawItem(int controlId, platform::ui::Painter& painter,
                   const platform::ui::Rect& item) override;

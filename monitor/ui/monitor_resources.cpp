@@ -28,6 +28,8 @@ platform::ui::DialogTemplate makeStatusDialog() {
   d.fontPoints = 8;
   d.minimiseBox = true;
   d.contextHelp = true;
+  // It pops up by itself over the program the user types in.
+  d.showsWithoutActivating = true;
   d.controls = {
       control(kIdPicture, ControlKind::OwnerDrawnButton, 10, 1, 70, 75, "image", true, true),
       control(kIdTitle, Static, 75, 15, 200, 8, "Paper Jam", true),

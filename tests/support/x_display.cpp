@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <regex>
 
 namespace testing_support {
 
@@ -21,14 +23,29 @@ std::string toolPath(const std::string& name) {
   return "/nonexistent/" + name;
 }
 
+std::string startupWmClass(const std::filesystem::path& desktopEntry) {
+  std::ifstream in(desktopEntry);
+  EXPECT_TRUE(in.good()) << desktopEntry;
+  std::string line;
+  while (std::getline(in, line))
+    if (line.starts_with("StartupWMClass=")) return line.substr(line.find('=') + 1);
+  return "";
+}
+
 XDisplay::XDisplay(const std::filesystem::path& log) {
   // -displayfd: the server picks a free display number and writes it.
+  // -noreset: a server resets when its last client leaves, and refuses
+  // connections meanwhile; here each xdotool run is a client that leaves.
   server_ = std::make_unique<BackgroundProcess>(
-      std::vector<std::string>{toolPath("Xvfb"), "-displayfd", "1", "-nolisten", "tcp", "-screen",
-                               "0", "1280x800x24"},
+      std::vector<std::string>{toolPath("Xvfb"), "-displayfd", "1", "-noreset", "-nolisten", "tcp",
+                               "-screen", "0", "1280x800x24"},
       std::map<std::string, std::string>{}, log);
   auto number = server_->readLine();
-  if (number && !number->empty()) name_ = ":" + *number;
+  if (!number || number->empty()) return;
+  // Started once it answers a client.
+  std::string name = ":" + *number;
+  auto answers = [&] { return runProgram({toolPath("xdpyinfo")}, {{"DISPLAY", name}}).exitCode == 0; };
+  if (waitFor(answers)) name_ = name;
 }
 
 std::string XDisplay::x(std::vector<std::string> argv) const {
@@ -53,6 +70,47 @@ bool XDisplay::press(const std::string& id, const std::vector<std::string>& keys
   if (!focused) return false;
   for (const auto& key : keys) x({"xdotool", "key", key});
   return true;
+}
+
+std::string XDisplay::focusedWindow() const {
+  auto id = x({"xdotool", "getwindowfocus"});
+  return id.substr(0, id.find('\n'));
+}
+
+std::vector<std::string> XDisplay::windowClass(const std::string& id) const {
+  static const std::regex words(R"re("([^"]*)")re");
+  auto line = x({"xprop", "-id", id, "WM_CLASS"});
+  std::vector<std::string> found;
+  for (auto it = std::sregex_iterator(line.begin(), line.end(), words); it != std::sregex_iterator(); ++it)
+    found.push_back((*it)[1]);
+  return found;
+}
+
+bool XDisplay::startWindowManager(const std::filesystem::path& home) {
+  std::map<std::string, std::string> env{{"DISPLAY", name_}, {"HOME", home.string()},
+                                         {"XDG_CONFIG_HOME", (home / ".config").string()},
+                                         {"XDG_CACHE_HOME", (home / ".cache").string()}};
+  windowManager_ = std::make_unique<BackgroundProcess>(
+      std::vector<std::string>{toolPath("openbox"), "--sm-disable"}, env, home / "openbox.err");
+  // A manager that runs names itself on the root window.
+  return waitFor([&] {
+    return x({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos;
+  });
+}
+
+std::string XDisplay::startFocusHolder(const std::filesystem::path& log) {
+  focusHolder_ = std::make_unique<BackgroundProcess>(
+      std::vector<std::string>{toolPath("xev"), "-name", "focus-holder", "-event", "focus"},
+      std::map<std::string, std::string>{{"DISPLAY", name_}}, log);
+  std::string id;
+  if (!waitFor([&] { return !(id = window("^focus-holder$", true)).empty(); })) return "";
+  // Through the window manager, which would otherwise take the focus back
+  // to a window of its own while it settles.
+  bool focused = waitFor([&] {
+    x({"xdotool", "windowactivate", id});
+    return focusedWindow() == id;
+  });
+  return focused ? id : "";
 }
 
 }  // namespace testing_support

@@ -31,6 +31,10 @@ bool waitFor(Done done, std::chrono::milliseconds limit = std::chrono::seconds(1
   return done();
 }
 
+// The StartupWMClass of a desktop entry: the window class that a task bar
+// groups with its launcher; empty without one.
+std::string startupWmClass(const std::filesystem::path& desktopEntry);
+
 class XDisplay {
  public:
   // Starts the server; its standard error goes to `log`.
@@ -48,9 +52,24 @@ class XDisplay {
   // Gives window `id` the keyboard focus (no window manager does it here),
   // then presses `keys` (xdotool's key names) one after the other.
   bool press(const std::string& id, const std::vector<std::string>& keys) const;
+  // The window that has the keyboard focus (xdotool's id).
+  std::string focusedWindow() const;
+  // The class of window `id`: the two words of WM_CLASS, instance first.
+  std::vector<std::string> windowClass(const std::string& id) const;
+
+  // Starts a window manager (openbox, which gives a new window the focus as
+  // desktops do) with its files under `home`; true once it manages the
+  // screen.
+  bool startWindowManager(const std::filesystem::path& home);
+  // Starts an X client of the test's own that holds the keyboard focus, as
+  // the program a user types in; its window id, empty when it did not come.
+  std::string startFocusHolder(const std::filesystem::path& log);
 
  private:
+  // The server goes last.
   std::unique_ptr<BackgroundProcess> server_;
+  std::unique_ptr<BackgroundProcess> windowManager_;
+  std::unique_ptr<BackgroundProcess> focusHolder_;
   std::string name_;
 };
 

@@ -1,11 +1,17 @@
 // Static texts, owner-drawn buttons and address fields on Qt widgets.
 #include "controls.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
+#include <memory>
 
 #include "common/address_text.h"
 #include "images.h"
@@ -67,6 +73,42 @@ QValidator::State OctetValidator::validate(QString& input, int&) const {
   return typedOctet(input.toStdString(), octet) ? Acceptable : Invalid;
 }
 
+OctetEdit::OctetEdit(AddressEdit& field, int index) : QLineEdit(&field), field_(field), index_(index) {
+  setObjectName(QStringLiteral("octet%1").arg(index));
+  setFrame(false);
+  setAlignment(Qt::AlignCenter);
+  setMaxLength(3);
+}
+
+void OctetEdit::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Paste)) {
+    field_.paste(index_, QGuiApplication::clipboard()->text());
+    return;
+  }
+  if (field_.crossOctets(index_, *event)) return;
+  QLineEdit::keyPressEvent(event);
+}
+
+void OctetEdit::contextMenuEvent(QContextMenuEvent* event) {
+  std::unique_ptr<QMenu> menu(createStandardContextMenu());
+  if (auto* pasteAction = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
+    pasteAction->disconnect();
+    connect(pasteAction, &QAction::triggered, this,
+            [this] { field_.paste(index_, QGuiApplication::clipboard()->text()); });
+  }
+  menu->exec(event->globalPos());
+}
+
+void OctetEdit::mouseReleaseEvent(QMouseEvent* event) {
+  // The X selection, pasted by the middle button.
+  auto* clipboard = QGuiApplication::clipboard();
+  if (event->button() == Qt::MiddleButton && clipboard->supportsSelection() && !isReadOnly()) {
+    field_.paste(index_, clipboard->text(QClipboard::Selection));
+    return;
+  }
+  QLineEdit::mouseReleaseEvent(event);
+}
+
 AddressEdit::AddressEdit(QWidget* parent) : QFrame(parent) {
   setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   setAutoFillBackground(true);
@@ -81,18 +123,13 @@ AddressEdit::AddressEdit(QWidget* parent) : QFrame(parent) {
       dot->setBackgroundRole(QPalette::Base);
       row->addWidget(dot);
     }
-    auto* edit = new QLineEdit(this);
-    edit->setObjectName(QStringLiteral("octet%1").arg(i));
-    edit->setFrame(false);
-    edit->setAlignment(Qt::AlignCenter);
-    edit->setMaxLength(3);
+    int index = static_cast<int>(i);
+    auto* edit = new OctetEdit(*this, index);
     edit->setValidator(validator);
-    edit->installEventFilter(this);
     // The field is one tab stop: its first octet takes the focus.
     if (i > 0) edit->setFocusPolicy(Qt::ClickFocus);
-    int index = static_cast<int>(i);
-    connect(edit, &QLineEdit::textEdited, this, [this, index](const QString& text) {
-      if (text.size() == 3) advanceFrom(index);
+    connect(edit, &QLineEdit::textEdited, this, [this, index, edit](const QString& text) {
+      if (text.size() == 3 && edit->cursorPosition() == 3) advanceFrom(index);
     });
     row->addWidget(edit, 1);
     octets_[i] = edit;
@@ -113,20 +150,64 @@ std::string AddressEdit::text() const {
   return addressText(fields);
 }
 
+bool AddressEdit::crossOctets(int index, const QKeyEvent& key) {
+  auto* edit = octet(index);
+  bool caretOnly = !edit->hasSelectedText();
+  int caret = edit->cursorPosition();
+  bool atStart = caretOnly && caret == 0;
+  bool atEnd = caretOnly && caret == edit->text().size();
+  bool hasLast = index + 1 < static_cast<int>(octets_.size());
+  switch (key.key()) {
+    case Qt::Key_Period:
+    case Qt::Key_Space:
+      // Never part of an octet; it moves on only from a number typed here.
+      if (caretOnly && caret > 0 && hasLast) advanceFrom(index);
+      return true;
+    case Qt::Key_Backspace:
+    case Qt::Key_Left:
+      if (!atStart || index == 0) return false;
+      goBackFrom(index);
+      return true;
+    case Qt::Key_Right:
+      if (!atEnd || !hasLast) return false;
+      octet(index + 1)->setFocus(Qt::OtherFocusReason);
+      octet(index + 1)->setCursorPosition(0);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void AddressEdit::paste(int index, const QString& text) {
+  auto trimmed = text.trimmed();
+  if (!trimmed.contains(QLatin1Char('.'))) {
+    octet(index)->insert(trimmed);
+    return;
+  }
+  auto parts = trimmed.split(QLatin1Char('.'));
+  AddressFields fields{};
+  if (parts.size() != static_cast<qsizetype>(fields.size())) return;
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (parts[static_cast<qsizetype>(i)].isEmpty() ||
+        !typedOctet(parts[static_cast<qsizetype>(i)].toStdString(), fields[i]))
+      return;
+  setText(addressText(fields));
+  auto* last = octets_.back();
+  last->setFocus(Qt::OtherFocusReason);
+  last->setCursorPosition(static_cast<int>(last->text().size()));
+}
+
 void AddressEdit::advanceFrom(int index) {
   if (index + 1 >= static_cast<int>(octets_.size())) return;
-  auto* next = octets_[static_cast<std::size_t>(index + 1)];
+  auto* next = octet(index + 1);
   next->setFocus(Qt::OtherFocusReason);
   next->selectAll();
 }
 
-bool AddressEdit::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress) return false;
-  auto* key = static_cast<QKeyEvent*>(event);
-  if (key->key() != Qt::Key_Period) return false;
-  for (std::size_t i = 0; i < octets_.size(); ++i)
-    if (octets_[i] == watched && !octets_[i]->text().isEmpty()) advanceFrom(static_cast<int>(i));
-  return true;  // a dot is never part of an octet
+void AddressEdit::goBackFrom(int index) {
+  auto* previous = octet(index - 1);
+  previous->setFocus(Qt::OtherFocusReason);
+  previous->setCursorPosition(static_cast<int>(previous->text().size()));
 }
 
 void AddressEdit::changeEvent(QEvent* event) {

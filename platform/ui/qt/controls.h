@@ -56,8 +56,32 @@ class OctetValidator final : public QValidator {
   State validate(QString& input, int& position) const override;
 };
 
-// Four octet fields separated by dots. Typing three digits or a dot moves
-// to the next field. The field is one tab stop. Its text follows the
+class AddressEdit;
+
+// One octet of an address field. Keys that cross octets and pastes of a
+// whole address go to its field; the rest is a line edit's.
+class OctetEdit final : public QLineEdit {
+ public:
+  OctetEdit(AddressEdit& field, int index);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  AddressEdit& field_;
+  int index_;
+};
+
+// Four octet fields separated by dots, typed as the platform's address
+// control is: three digits typed at an octet's end move to the next octet
+// with its text selected, and a dot (or a blank) moves there from an octet
+// that holds a number before the caret, so a dot typed right after such a
+// move is swallowed; Backspace and Left at an octet's start go to the end of
+// the previous octet, Right at an octet's end to the start of the next one;
+// pasting a dotted address into any octet fills all four, or nothing when
+// it is no address. The field is one tab stop. Its text follows the
 // address-field rules of ui/dialog_template.h.
 class AddressEdit final : public QFrame {
  public:
@@ -67,12 +91,19 @@ class AddressEdit final : public QFrame {
   QLineEdit* octet(int index) const { return octets_[static_cast<std::size_t>(index)]; }
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
+  friend class OctetEdit;
+  // True when the field took the key from octet `index`.
+  bool crossOctets(int index, const QKeyEvent& key);
+  // Pastes `text` into octet `index`: a dotted text fills all four octets
+  // when it is an address and nothing otherwise; other text goes to the
+  // octet, as far as it takes it.
+  void paste(int index, const QString& text);
   void advanceFrom(int index);
-  std::array<QLineEdit*, 4> octets_{};
+  void goBackFrom(int index);
+  std::array<OctetEdit*, 4> octets_{};
 };
 
 }  // namespace platform::ui::qt

@@ -7,8 +7,11 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTranslator>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -53,22 +56,37 @@ bool displayReachable(std::string& why) {
   return reachable;
 }
 
+// Qt's own texts (the buttons of a message box, the menus of an edit) in
+// the system's language, from the translations the system ships; English
+// where it ships none. Once per process.
+void followSystemLanguage() {
+  static bool done = false;
+  if (done || QCoreApplication::instance() == nullptr) return;
+  done = true;
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  if (translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(translator);
+}
+
 }  // namespace
 
 bool startToolkit(std::string& why) {
   if (QApplication::instance() != nullptr) return true;
   if (!displayReachable(why)) return false;
   // The application lives as long as the process: Qt's own clean-up at exit
-  // comes after the host is gone.
+  // comes after the host is gone. It carries the program's name, which
+  // becomes its windows' class, so that a task bar groups each program's
+  // windows with its launcher (StartupWMClass of its desktop entry).
   static int argc = 1;
-  static char name[] = "QZ3317VT";
-  static char* argv[] = {name, nullptr};
+  static char* argv[] = {program_invocation_short_name, nullptr};
   auto* application = new QApplication(argc, argv);
+  QCoreApplication::setApplicationName(QString::fromLocal8Bit(program_invocation_short_name));
   application->setQuitOnLastWindowClosed(false);
   return true;
 }
 
-QtHost::QtHost(Snapshot snapshot) : snapshot_(std::move(snapshot)) {}
+QtHost::QtHost(Snapshot snapshot) : snapshot_(std::move(snapshot)) { followSystemLanguage(); }
 
 QtHost::~QtHost() = default;
 

@@ -47,6 +47,7 @@ class DialogWidget final : public QWidget {
     if (dialog.minimiseBox) flags |= Qt::WindowMinimizeButtonHint;
     if (dialog.contextHelp) flags |= Qt::WindowContextHelpButtonHint;
     setWindowFlags(flags);
+    setAttribute(Qt::WA_ShowWithoutActivating, dialog.showsWithoutActivating);
   }
 
  protected:
@@ -55,7 +56,14 @@ class DialogWidget final : public QWidget {
     window_.deliver([this] { window_.events_.onClose(); });
   }
   void changeEvent(QEvent* event) override {
-    if (event->type() == QEvent::WindowStateChange && isMinimized()) window_.userMinimised();
+    if (event->type() == QEvent::WindowStateChange) {
+      auto before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+      if (isMinimized()) {
+        window_.userMinimised();
+      } else if (before.testFlag(Qt::WindowMinimized)) {
+        window_.userRestored();
+      }
+    }
     QWidget::changeEvent(event);
   }
   void keyPressEvent(QKeyEvent* event) override {
@@ -82,21 +90,14 @@ class DialogWidget final : public QWidget {
   }
 
  public:
-  // Enter on a focused push button presses it; elsewhere the default
-  // button's command, or the OK command without a default button.
+  // Enter on a focused push button presses it; elsewhere the dialog
+  // chooses the command.
   void enterPressed() {
     if (auto* focused = qobject_cast<QPushButton*>(focusWidget()); focused && focused->isVisible()) {
       focused->click();
       return;
     }
-    for (const auto& c : template_.controls) {
-      if (c.kind != ControlKind::DefaultPushButton) continue;
-      auto* button = window_.controls_.at(c.id);
-      if (button->isVisible() && button->isEnabled())
-        window_.deliver([this, id = c.id] { window_.events_.onCommand(id); });
-      return;
-    }
-    window_.deliver([this] { window_.events_.onCommand(kCommandOk); });
+    window_.deliver([this] { window_.events_.onEnterKey(); });
   }
 
   // The arrow keys move the focus to the next or previous control of the
@@ -161,6 +162,7 @@ QtWindow::QtWindow(const DialogTemplate& dialog, WindowEvents& events, Snapshot 
 
 QtWindow::~QtWindow() {
   for (auto& [id, icon] : icons_) delete icon;
+  delete trayWatch_;
   menu_.reset();
   widget_.reset();
 }
@@ -320,13 +322,18 @@ void QtWindow::watchEndRequest(int fd) {
 
 void QtWindow::show(ShowMode mode) {
   if (mode == ShowMode::Hide) {
+    // A window that does not show yet stays so (minimising it would show it).
+    if (!widget_->isVisible()) return;
     // Without a notification icon to bring it back, hiding would lose the
     // window: it goes to the task bar instead.
-    if (icons_.empty() && !QSystemTrayIcon::isSystemTrayAvailable()) {
+    addKeptIcons();
+    if (icons_.empty() || !QSystemTrayIcon::isSystemTrayAvailable()) {
       if (!widget_->isMinimized()) {
-        minimisingOurselves_ = true;
+        // Mapped anew as minimised, as the restore below maps it anew.
+        changingStateOurselves_ = true;
+        widget_->hide();
         widget_->showMinimized();
-        minimisingOurselves_ = false;
+        changingStateOurselves_ = false;
       }
       return;
     }
@@ -339,7 +346,13 @@ void QtWindow::show(ShowMode mode) {
     focusFirstTabStop();
   }
   if (widget_->isMinimized()) {
-    widget_->showNormal();
+    // Mapped anew rather than restored in place: a window manager takes a
+    // restore for an activation, which would take the keyboard.
+    changingStateOurselves_ = true;
+    widget_->hide();
+    widget_->setWindowState(widget_->windowState() & ~Qt::WindowMinimized);
+    widget_->show();
+    changingStateOurselves_ = false;
     // What was invalidated while it did not show is painted now.
     invalidate();
   } else {
@@ -409,6 +422,11 @@ void QtWindow::enableControl(int id, bool enabled) {
   if (auto it = controls_.find(id); it != controls_.end()) it->second->setEnabled(enabled);
 }
 
+bool QtWindow::isControlEnabled(int id) const {
+  auto it = controls_.find(id);
+  return it != controls_.end() && it->second->isEnabled();
+}
+
 void QtWindow::setControlText(int id, const std::string& text) {
   auto it = controls_.find(id);
   if (it == controls_.end()) return;
@@ -448,7 +466,42 @@ void QtWindow::killTimer(int id) {
 }
 
 bool QtWindow::addNotifyIcon(const NotifyIcon& icon) {
-  if (icons_.count(icon.id) || !QSystemTrayIcon::isSystemTrayAvailable()) return false;
+  if (icons_.count(icon.id) || kept_.count(icon.id)) return false;
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    keepIcon(icon);
+    return false;
+  }
+  showIcon(icon);
+  return true;
+}
+
+void QtWindow::keepIcon(const NotifyIcon& icon) {
+  kept_[icon.id] = icon;
+  if (trayWatch_ != nullptr) return;
+  // A panel that starts later brings a notification area: look for it
+  // each second while an icon waits.
+  trayWatch_ = new QTimer;
+  trayWatch_->setTimerType(Qt::CoarseTimer);
+  QObject::connect(trayWatch_, &QTimer::timeout, widget_.get(), [this] { addKeptIcons(); });
+  trayWatch_->start(kTrayWatchPeriodMs);
+}
+
+void QtWindow::addKeptIcons() {
+  if (kept_.empty() || ended_ || !QSystemTrayIcon::isSystemTrayAvailable()) return;
+  for (auto& [id, icon] : kept_) showIcon(icon);
+  kept_.clear();
+  stopTrayWatch();
+}
+
+void QtWindow::stopTrayWatch() {
+  if (trayWatch_ == nullptr) return;
+  // This may run inside the watch's own timeout.
+  trayWatch_->stop();
+  trayWatch_->deleteLater();
+  trayWatch_ = nullptr;
+}
+
+void QtWindow::showIcon(const NotifyIcon& icon) {
   auto* tray = new QSystemTrayIcon(widget_.get());
   tray->setObjectName(QStringLiteral("icon-%1").arg(icon.id));
   QObject::connect(tray, &QSystemTrayIcon::activated, widget_.get(),
@@ -470,10 +523,13 @@ bool QtWindow::addNotifyIcon(const NotifyIcon& icon) {
   icons_[icon.id] = tray;
   modifyNotifyIcon(icon);
   tray->show();
-  return true;
 }
 
 bool QtWindow::modifyNotifyIcon(const NotifyIcon& icon) {
+  if (auto kept = kept_.find(icon.id); kept != kept_.end()) {
+    kept->second = icon;
+    return false;
+  }
   auto it = icons_.find(icon.id);
   if (it == icons_.end()) return false;
   if (icon.image) it->second->setIcon(iconFor(*icon.image));
@@ -482,6 +538,7 @@ bool QtWindow::modifyNotifyIcon(const NotifyIcon& icon) {
 }
 
 bool QtWindow::removeNotifyIcon(int id) {
+  if (kept_.erase(id) != 0 && kept_.empty()) stopTrayWatch();
   auto it = icons_.find(id);
   if (it == icons_.end()) return false;
   it->second->hide();
@@ -510,8 +567,13 @@ Point QtWindow::cursorPosition() const {
 }
 
 void QtWindow::userMinimised() {
-  if (minimisingOurselves_) return;
+  if (changingStateOurselves_) return;
   deliver([this] { events_.onMinimised(); });
+}
+
+void QtWindow::userRestored() {
+  if (changingStateOurselves_) return;
+  deliver([this] { events_.onRestored(); });
 }
 
 void QtWindow::painted() {

@@ -62,6 +62,7 @@ class QtWindow final : public HostWindow {
   void invalidate() override;
   void showControl(int id, bool visible) override;
   void enableControl(int id, bool enabled) override;
+  bool isControlEnabled(int id) const override;
   void setControlText(int id, const std::string& text) override;
   std::string controlText(int id) const override;
   void setTimer(int id, std::chrono::milliseconds period) override;
@@ -79,6 +80,7 @@ class QtWindow final : public HostWindow {
   void holdEvents(const std::function<void()>& nested);
   // The widget's own events.
   void userMinimised();
+  void userRestored();
   void painted();
 
  private:
@@ -87,6 +89,12 @@ class QtWindow final : public HostWindow {
   void addSystemMenu(const std::vector<MenuItem>& items);
   void focusFirstTabStop();
   void deliverTimer(int id);
+  // Icons added while the desktop had no notification area wait in kept_
+  // until one appears.
+  void keepIcon(const NotifyIcon& icon);
+  void addKeptIcons();
+  void stopTrayWatch();
+  void showIcon(const NotifyIcon& icon);
   void clickForSnapshot();
   void saveSnapshot();
 
@@ -97,6 +105,9 @@ class QtWindow final : public HostWindow {
   bool shownOnce_ = false;
   std::map<int, QTimer*> timers_;
   std::map<int, QSystemTrayIcon*> icons_;
+  std::map<int, NotifyIcon> kept_;
+  QTimer* trayWatch_ = nullptr;  // runs while kept_ holds an icon
+  static constexpr int kTrayWatchPeriodMs = 1000;
   std::unique_ptr<QMenu> menu_;
   std::unique_ptr<QSocketNotifier> endRequest_;
   QEventLoop loop_;
@@ -104,7 +115,7 @@ class QtWindow final : public HostWindow {
   bool ended_ = false;
   int result_ = -1;
   bool handling_ = false;
-  bool minimisingOurselves_ = false;
+  bool changingStateOurselves_ = false;
   std::deque<std::function<void()>> waiting_;
   std::set<int> timersWaiting_;
   Snapshot snapshot_;

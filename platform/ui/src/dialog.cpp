@@ -1,6 +1,8 @@
 // The framework's dialog: life cycle and forwarding to the host window.
 #include "ui/dialog.h"
 
+#include <algorithm>
+
 namespace platform::ui {
 
 Dialog::Dialog(const DialogTemplate& dialogTemplate, Host& host)
@@ -41,6 +43,14 @@ void Dialog::onCommand(int id) {
   if (id == kCommandOk) return onOk();
   if (id == kCommandCancel) return onCancel();
   onControlCommand(id);
+}
+
+void Dialog::onEnterKey() {
+  const auto& controls = template_.controls;
+  auto isDefault = [](const ControlTemplate& c) { return c.kind == ControlKind::DefaultPushButton; };
+  auto button = std::find_if(controls.begin(), controls.end(), isDefault);
+  if (button == controls.end()) return onCommand(kCommandOk);
+  if (isControlEnabled(button->id)) onCommand(button->id);
 }
 
 void Dialog::endDialog(int result) {
@@ -92,6 +102,7 @@ void Dialog::setItemText(int id, const std::string& text) {
   if (window_) window_->setControlText(id, text);
 }
 void Dialog::setItemNumber(int id, unsigned value) { setItemText(id, std::to_string(value)); }
+bool Dialog::isControlEnabled(int id) const { return window_ && window_->isControlEnabled(id); }
 std::string Dialog::itemText(int id) const { return window_ ? window_->controlText(id) : ""; }
 
 void Dialog::setTimer(int id, std::chrono::milliseconds period) {

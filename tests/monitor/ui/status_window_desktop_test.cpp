@@ -1,7 +1,7 @@
 // Whole runs of the built QZ3317VT_PSM in "STM" mode on the desktop host,
 // on an X server of the test's own, with and without a notification area
-// (the trayer panel). The test plays the user with xdotool and reads the
-// windows with xwininfo and xprop.
+// (the trayer panel) and a window manager (openbox). The test plays the
+// user with xdotool and reads the windows with xwininfo and xprop.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <memory>
 #include <regex>
+#include <thread>
+
+#include <signal.h>
 
 #include "profile/profile.h"
 #include "tests/support/process.h"
@@ -53,10 +56,15 @@ class DesktopStatusWindowRun : public ::testing::Test {
                                            {"XDG_RUNTIME_DIR", root.path().string()},
                                            {"LSAN_OPTIONS", "suppressions=" QZ_TOOLKIT_LEAKS}},
         root.path() / "monitor.err");
-    ASSERT_TRUE(waitFor([&] { return !window().empty(); })) << "no status window appeared";
+    // A program under the sanitizers on a busy machine may take a while.
+    ASSERT_TRUE(waitFor([&] { return !window().empty(); }, std::chrono::minutes(1)))
+        << "no status window appeared; the monitor said: " << testing_support::readFile(root.path() / "monitor.err")
+        << "; the windows: " << x({"xdotool", "search", "--name", "."});
   }
 
   std::string x(std::vector<std::string> argv) const { return display_.x(std::move(argv)); }
+  testing_support::XDisplay& display() { return display_; }
+  bool running() const { return ::kill(monitor_->pid(), 0) == 0 && !window().empty(); }
   std::string window() const { return display_.window(kCaption); }
   // Both ask about a window by its id only: without one, xwininfo and xprop
   // would wait for the user to click a window.
@@ -72,7 +80,7 @@ class DesktopStatusWindowRun : public ::testing::Test {
   // Centre of the monitor's icon inside the tray host's panel, in screen
   // pixels; empty when the panel holds none.
   std::optional<std::pair<int, int>> trayIcon() const {
-    static const std::regex line(R"re("QZ3317VT": \("QZ3317VT" "QZ3317VT"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(\d+)\+(\d+))re");
+    static const std::regex line(R"re(\("QZ3317VT_PSM" "QZ3317VT_PSM"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(\d+)\+(\d+))re");
     auto panel = x({"xdotool", "search", "--name", "^panel$"});
     if (panel.empty()) return std::nullopt;
     auto tree = x({"xwininfo", "-tree", "-id", panel.substr(0, panel.find('\n'))});
@@ -119,6 +127,8 @@ TEST_F(DesktopStatusWindowRun, TrayIconDoubleClickBringsTheHiddenWindowBackAndEs
   x({"xdotool", "mousemove", std::to_string(icon->first), std::to_string(icon->second)});
   x({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
   ASSERT_TRUE(waitFor([&] { return mapped(); })) << "the double click shows the window";
+  EXPECT_TRUE(waitFor([&] { return display().focusedWindow() == window(); }))
+      << "opened by the user, it takes the keyboard";
   EXPECT_EQ(key("DRVMSG", "msgWorking"), "1");
 
   pressEsc();
@@ -126,6 +136,75 @@ TEST_F(DesktopStatusWindowRun, TrayIconDoubleClickBringsTheHiddenWindowBackAndEs
   EXPECT_EQ(key("DRVMSG", "msgResult"), "0");
   EXPECT_EQ(key("DRVMSG", "msgRun"), "0");
   EXPECT_EQ(key("DRVMSG", "msgWorking"), "0");
+}
+
+TEST_F(DesktopStatusWindowRun, ANotificationAreaThatComesLaterGetsTheIconAndOnlyThenTheWindowHides) {
+  startMonitor();
+  ASSERT_TRUE(waitFor([&] { return netState().find("_NET_WM_STATE_HIDDEN") != std::string::npos; }))
+      << "without a notification area a ready status minimises the window";
+  EXPECT_TRUE(mapped()) << "it stays on the task bar";
+  startTrayHost();
+  std::optional<std::pair<int, int>> icon;
+  ASSERT_TRUE(waitFor([&] { return (icon = trayIcon()).has_value(); }))
+      << "the icon comes once the notification area is there";
+  EXPECT_TRUE(waitFor([&] { return !mapped(); })) << "now the icon brings it back, a ready status hides it";
+
+  x({"xdotool", "mousemove", std::to_string(icon->first), std::to_string(icon->second)});
+  x({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
+  EXPECT_TRUE(waitFor([&] { return mapped(); })) << "the double click shows the window";
+}
+
+TEST_F(DesktopStatusWindowRun, WithoutANotificationAreaAWindowTheUserRestoredStaysUntilTheUserClosesIt) {
+  ASSERT_TRUE(display().startWindowManager(root.path()));
+  startMonitor();
+  ASSERT_TRUE(waitFor([&] { return !mapped(); })) << "a ready status minimises the window (iconic)";
+  // The user brings it back from the task bar; the task bar asks the
+  // window manager to activate it.
+  x({"xdotool", "windowactivate", window()});
+  ASSERT_TRUE(waitFor([&] { return mapped(); }));
+  // Three ticks on; before, the next tick minimised it again.
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3200);
+  while (std::chrono::steady_clock::now() < until) {
+    ASSERT_TRUE(mapped()) << "the window went away without the user";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  // The title bar's close hides it: minimised again.
+  EXPECT_TRUE(display().press(window(), {"alt+F4"}));
+  EXPECT_TRUE(waitFor([&] { return !mapped(); }));
+  EXPECT_EQ(key("DRVMSG", "msgWorking"), "0");
+  EXPECT_TRUE(running());
+}
+
+TEST_F(DesktopStatusWindowRun, APopUpLeavesTheKeyboardWithTheProgramTheUserTypesInAndStaysOnTop) {
+  ASSERT_TRUE(display().startWindowManager(root.path()));
+  auto holder = display().startFocusHolder(root.path() / "xev.out");
+  ASSERT_FALSE(holder.empty()) << "the focus holder did not come: "
+                               << testing_support::readFile(root.path() / "xev.out") << "; focus on "
+                               << display().focusedWindow() << "; windows "
+                               << x({"xdotool", "search", "--name", "focus-holder"});
+  auto focusMoves = [&] {
+    return waitFor([&] { return display().focusedWindow() != holder; }, std::chrono::seconds(1));
+  };
+  startMonitor();
+  EXPECT_FALSE(focusMoves()) << "the window the monitor starts with took the focus: "
+                             << display().focusedWindow() << " has it, not " << holder;
+  ASSERT_TRUE(waitFor([&] { return !mapped(); })) << "a ready status hides the window at the first tick";
+
+  set("DRVSPA", "Printing", "1");
+  set("DRVMSG", "msgCode", "44114");
+  ASSERT_TRUE(waitFor([&] { return mapped(); })) << "a paper jam pops the window up";
+  EXPECT_NE(netState().find("_NET_WM_STATE_ABOVE"), std::string::npos) << netState();
+  EXPECT_FALSE(focusMoves()) << "the pop-up took the focus";
+  // An Esc typed for the other program stays there.
+  x({"xdotool", "key", "Escape"});
+  EXPECT_FALSE(waitFor([&] { return key("DRVMSG", "msgResult") != "<none>"; }, std::chrono::seconds(2)));
+  EXPECT_TRUE(running());
+}
+
+TEST_F(DesktopStatusWindowRun, TheWindowCarriesTheProgramsClassThatItsDesktopEntryNames) {
+  startMonitor();
+  EXPECT_EQ(display().windowClass(window()), (std::vector<std::string>{"QZ3317VT_PSM", "QZ3317VT_PSM"}));
+  EXPECT_EQ(testing_support::startupWmClass(QZ_DESKTOP_ENTRY), "QZ3317VT_PSM");
 }
 
 TEST_F(DesktopStatusWindowRun, WithoutANotificationAreaTheHiddenWindowGoesToTheTaskBarInstead) {

@@ -73,6 +73,19 @@ TEST_F(StatusWindow, RepeatedCodeStaysHiddenAfterClosingAndAnyOtherCodeInBetween
   EXPECT_TRUE(shown()) << "44114 after 10001 is new again";
 }
 
+TEST_F(StatusWindow, EnterGivesTheCloseCommandWhileTheHiddenCloseButtonIsEnabled) {
+  resources(kJamTexts);
+  status(44114, 1);
+  open();
+  tick();
+  ASSERT_EQ(buttons(), "1424 1426") << "1427 is hidden while the jam prints";
+  EXPECT_TRUE(input("key enter"));
+  EXPECT_FALSE(shown()) << "the close action hides the window";
+  EXPECT_EQ(key("DRVMSG", "msgWorking"), "0");
+  EXPECT_EQ(key("DRVMSG", "msgRun"), "0");
+  EXPECT_FALSE(window->hasEnded());
+}
+
 struct PopupCase {
   const char* name;
   int code;

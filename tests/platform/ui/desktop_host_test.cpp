@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QSystemTrayIcon>
@@ -54,6 +55,8 @@ class QuietEvents final : public platform::ui::WindowEvents {
   void onClose() override {}
   void onSystemCommand(int) override {}
   void onMinimised() override {}
+  void onRestored() override {}
+  void onEnterKey() override {}
   void onNotifyIcon(int, platform::ui::IconMouse) override {}
   void onDrawItem(int, platform::ui::Painter&, const platform::ui::Rect&) override { ++draws; }
   std::optional<platform::ui::Rgb> onControlColour(int) override { return std::nullopt; }
@@ -223,6 +226,24 @@ TEST_F(DesktopStatusWindow, TabSkipsTheCancelButtonThatIsNoTabStopAndArrowsStayI
   EXPECT_EQ(widget->focusWidget(), control(monitor::kIdPicture)) << "wraps within the group";
 }
 
+TEST_F(DesktopStatusWindow, WithoutANotificationAreaAWindowTheUserRestoredStaysUntilTheUserClosesIt) {
+  set("DRVMSG", "msgCode", "10001");
+  set("DRVSPA", "Printing", "0");
+  window->RefreshStatus(1);
+  ASSERT_TRUE(window->isMinimised()) << "ready hides the window, which is minimising it here";
+  // The user brings it back from the task bar.
+  widget->setWindowState(Qt::WindowNoState);
+  EXPECT_TRUE(window->openedByUser());
+  window->RefreshStatus(1);
+  window->RefreshStatus(1);
+  EXPECT_FALSE(window->isMinimised()) << "the next refreshes leave it open";
+  widget->close();
+  EXPECT_TRUE(window->isMinimised()) << "the title bar's close hides it";
+  EXPECT_FALSE(window->openedByUser());
+  window->showWindow(platform::ui::ShowMode::Normal);
+  EXPECT_FALSE(window->openedByUser()) << "a show of the program's own is no restore by the user";
+}
+
 TEST_F(DesktopStatusWindow, WithoutANotificationAreaHidingMinimisesToTheTaskBar) {
   // Qt's offscreen platform has no system tray, so the icon is refused.
   EXPECT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
@@ -280,6 +301,67 @@ TEST_F(DesktopAddressField, ReadsABlankOctetAs0AndSetsFromDottedText) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(octet(i)->text(), "") << i;
 }
 
+// What the user types into the setup dialog's IP field after a find filled
+// it with 192.168.1.20, from its first octet selected as Tab leaves it.
+// Keys: characters as typed; <bs>, <left>, <right>, and <paste> (Ctrl+V
+// with `clipboard` on the clipboard).
+struct TypingCase {
+  const char* name;
+  const char* keys;
+  const char* reads;
+  const char* clipboard = "";
+};
+
+class DesktopAddressTyping : public DesktopAddressField,
+                             public ::testing::WithParamInterface<TypingCase> {
+ protected:
+  void press(std::string_view keys) {
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      auto* focus = QApplication::focusWidget();
+      ASSERT_NE(focus, nullptr) << "no focus before key " << i;
+      if (keys[i] != '<') {
+        QTest::keyClick(focus, keys[i]);
+        continue;
+      }
+      auto end = keys.find('>', i);
+      auto name = keys.substr(i + 1, end - i - 1);
+      i = end;
+      if (name == "bs") QTest::keyClick(focus, Qt::Key_Backspace);
+      if (name == "left") QTest::keyClick(focus, Qt::Key_Left);
+      if (name == "right") QTest::keyClick(focus, Qt::Key_Right);
+      if (name == "paste") QTest::keyClick(focus, Qt::Key_V, Qt::ControlModifier);
+    }
+  }
+};
+
+TEST_P(DesktopAddressTyping, GivesTheAddressAsTyped) {
+  const auto& c = GetParam();
+  QGuiApplication::clipboard()->setText(QString::fromUtf8(c.clipboard));
+  window->setControlText(1003, "192.168.1.20");
+  octet(0)->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(octet(0)->selectedText(), "192");
+  press(c.keys);
+  EXPECT_EQ(window->controlText(1003), c.reads);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, DesktopAddressTyping,
+    ::testing::Values(
+        // A dot right after three digits moved on is swallowed.
+        TypingCase{"TheFoundAddressAgain", "192.168.1.20", "192.168.1.20"},
+        TypingCase{"ShortOctetsAfterAFullOne", "127.0.0.9", "127.0.0.9"},
+        TypingCase{"ADotInASelectedOctetStays", "10..5", "10.5.1.20"},
+        TypingCase{"BackspaceAtAnOctetsStartGoesToThePreviousEnd", "10.2<bs><bs><bs>5", "15.0.1.20"},
+        TypingCase{"ArrowsCrossOctets", "<right><right><right><right><right><right>5<left><left><bs>9",
+                   "192.169.51.20"},
+        TypingCase{"AnOctetAbove255IsRefusedAsTyped", "300.256", "30.25.1.20"},
+        TypingCase{"PastingAnAddressFillsAllFour", "<paste>", "10.20.30.40", " 10.20.30.40\n"},
+        TypingCase{"PastingNoAddressChangesNothing", "<paste>", "192.168.1.20", "10.20.30"},
+        TypingCase{"PastingAnAddressWithAnOctetAbove255ChangesNothing", "<paste>", "192.168.1.20",
+                   "300.1.1.1"},
+        TypingCase{"PastingANumberGoesToTheOctet", "<paste>", "7.168.1.20", "7"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 // The status window is invalidated at every refresh; while it does not
 // show (here minimised, as hiding is without a notification area) that
 // must cost no painting, and showing it again paints it.
@@ -320,6 +402,9 @@ TEST(DesktopTimers, ARepeatingTimerFiresOnTheEventLoopUntilKilled) {
 
 int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // The system's language, which Qt's own texts follow.
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) ::unsetenv(name);
+  ::setenv("LANG", "zh_CN.UTF-8", 1);
   QApplication application(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

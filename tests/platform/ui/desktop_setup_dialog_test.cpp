@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -122,6 +123,34 @@ TEST_F(DesktopSetupDialog, DoubtfulSettingsAreAskedAboutAndSentOnlyAfterYes) {
   click(netsetup::kIdSave);
   auto sent = netsetup::setIpCommand({192, 168, 1, 20}, {255, 255, 255, 0}, {10, 0, 0, 1});
   EXPECT_EQ(lastUsbCommand(), std::string(sent.begin(), sent.end()));
+}
+
+TEST_F(DesktopSetupDialog, EnterInAnAddressFieldGivesTheHiddenDefaultButtonsCommandThatClosesTheDialog) {
+  find();
+  auto* octet = control(netsetup::kIdIpField)->findChild<QLineEdit*>(QStringLiteral("octet2"));
+  octet->setFocus();
+  QTest::keyClick(octet, Qt::Key_Return);
+  EXPECT_TRUE(dialog.hasEnded());
+  EXPECT_EQ(dialog.result(), platform::ui::kCommandOk);
+}
+
+// The test's main runs in the language zh_CN.
+TEST(DesktopBoxes, TheStandardButtonsSpeakTheSystemsLanguage) {
+  QtHost host;
+  auto buttonTexts = [](std::function<void()> open) {
+    QStringList texts;
+    whenModal([&texts](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      for (auto* button : box->buttons()) texts << button->text().remove(QRegularExpression(R"(\(&.\)|&)"));
+      box->buttons().front()->click();
+    });
+    open();
+    texts.sort();
+    return texts.join(QLatin1Char(' ')).toStdString();
+  };
+  EXPECT_EQ(buttonTexts([&] { host.show({"WARNING", "通讯错误", platform::ui::MessageIcon::None}); }), "确定");
+  EXPECT_EQ(buttonTexts([&] { host.ask({"WARNING", "?", platform::ui::MessageIcon::None}); }), "否 是");
 }
 
 TEST_F(DesktopSetupDialog, AboutBoxFromTheContextMenuIsModalOverTheDialogUntilItsOk) {

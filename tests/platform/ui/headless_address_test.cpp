@@ -18,6 +18,8 @@ class Events final : public platform::ui::WindowEvents {
   void onClose() override {}
   void onSystemCommand(int) override {}
   void onMinimised() override {}
+  void onRestored() override {}
+  void onEnterKey() override {}
   void onNotifyIcon(int, platform::ui::IconMouse) override {}
   void onDrawItem(int, platform::ui::Painter&, const platform::ui::Rect&) override {}
   std::optional<platform::ui::Rgb> onControlColour(int) override { return std::nullopt; }

@@ -137,6 +137,37 @@ TEST_F(Headless, ClicksKeysAndCloseNeedTheWindowShown) {
   EXPECT_NE(lines().find("sync x\n"), std::string::npos);
 }
 
+// Enter while no push button has the focus: the framework's one rule,
+// whatever the host.
+struct EnterCase {
+  const char* name;
+  bool hasDefault;
+  bool visible;
+  bool enabled;
+  std::vector<std::string> heard;
+  int result;  // -1 while the dialog runs on
+};
+class EnterKey : public Headless, public ::testing::WithParamInterface<EnterCase> {};
+TEST_P(EnterKey, GivesTheDefaultButtonsCommandWhileItIsEnabledShownOrHidden) {
+  const auto& c = GetParam();
+  if (!c.hasDefault) std::erase_if(dialog.controls, [](const auto& control) { return control.id == 14; });
+  open();
+  probe.showControl(14, c.visible);
+  probe.enableControl(14, c.enabled);
+  EXPECT_TRUE(host.dispatch("key enter"));
+  EXPECT_EQ(probe.heard, c.heard);
+  EXPECT_EQ(probe.hasEnded(), c.result != -1);
+  EXPECT_EQ(probe.result(), c.result);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, EnterKey,
+    ::testing::Values(EnterCase{"Shown", true, true, true, {"command 14"}, -1},
+                      EnterCase{"Hidden", true, false, true, {"command 14"}, -1},
+                      EnterCase{"Disabled", true, true, false, {}, -1},
+                      EnterCase{"HiddenAndDisabled", true, false, false, {}, -1},
+                      EnterCase{"NoDefaultButtonGivesOk", false, true, true, {}, kCommandOk}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 TEST_F(Headless, TicksFireTheTimerOnTheDrivenClockOnly) {
   open();
   auto start = clock.now();

@@ -58,6 +58,7 @@ class Dialog : private WindowEvents {
   // Controls.
   void showControl(int id, bool visible);
   void enableControl(int id, bool enabled);
+  bool isControlEnabled(int id) const;
   void setItemText(int id, const std::string& text);
   // Sets an unsigned decimal number, as a 32-bit unsigned value.
   void setItemNumber(int id, unsigned value);
@@ -92,6 +93,7 @@ class Dialog : private WindowEvents {
   virtual void onClose() override { onCancel(); }
   virtual void onSystemCommand(int /*id*/) override {}
   virtual void onMinimised() override {}
+  virtual void onRestored() override {}
   virtual void onNotifyIcon(int /*iconId*/, IconMouse /*event*/) override {}
   virtual void onDrawItem(int /*controlId*/, Painter& /*painter*/, const Rect& /*item*/) override {}
   virtual std::optional<Rgb> onControlColour(int /*controlId*/) override { return std::nullopt; }
@@ -100,6 +102,11 @@ class Dialog : private WindowEvents {
   virtual void onEndRequested() override { postQuit(); }
 
  private:
+  // Enter gives the default button's command while that button is enabled,
+  // whether it shows or not, as the platform's dialogs do; a disabled one
+  // gives nothing. A dialog without a default button gets the OK command.
+  void onEnterKey() final;
+
   const DialogTemplate& template_;
   Host& host_;
   std::unique_ptr<HostWindow> window_;

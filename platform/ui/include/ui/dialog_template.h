@@ -61,6 +61,11 @@ struct DialogTemplate {
   bool contextHelp = false;
   std::vector<ControlTemplate> controls;
   std::vector<MenuItem> systemMenu;
+  // The window shows without taking the keyboard focus from the window
+  // that has it, so that keys typed for another program never reach it (a
+  // status window that pops up by itself). It takes the focus when the
+  // user clicks it or the program brings it to the foreground.
+  bool showsWithoutActivating = false;
 };
 
 // A pop-up menu: its own title (not shown when the menu pops up) and items.

@@ -9,8 +9,9 @@
 //   tick [N]        driven ticks only: N times (default 1), move the clock to
 //                   the earliest timer deadline and fire the due timers
 //   click ID        click push button or owner-drawn button ID
-//   key esc|enter   Esc sends the cancel command; Enter the default button's
-//                   command (the OK command without a default button)
+//   key esc|enter   Esc sends the cancel command; Enter goes to the dialog,
+//                   which gives the default button's command while that
+//                   button is enabled, shown or hidden (ui/dialog.h)
 //   type ID A.B.C.D what the user types into address field ID: four dotted
 //                   parts, each 0-255 or empty for a blank octet; a part the
 //                   field refuses (256, or no number) refuses the line

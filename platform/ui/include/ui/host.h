@@ -78,10 +78,13 @@ class WindowEvents {
   // Once, after the window and its controls exist and before it is shown.
   // When it returns and the dialog has not ended, the host shows the window.
   virtual void onInitDialog() = 0;
-  // A push button clicked (or its access key), the default button by Enter
-  // (kCommandOk without one), kCommandCancel by Esc, or a pop-up menu item
-  // picked (its command id).
+  // A push button clicked (or its access key, or Enter while it has the
+  // focus), kCommandCancel by Esc, or a pop-up menu item picked (its
+  // command id).
   virtual void onCommand(int id) = 0;
+  // Enter while no push button has the focus. The dialog decides which
+  // command it gives (ui/dialog.h), so every host follows one rule.
+  virtual void onEnterKey() = 0;
   // A timer set with HostWindow::setTimer is due. A timer that fell behind
   // fires once, not once per missed period.
   virtual void onTimer(int id) = 0;
@@ -92,6 +95,9 @@ class WindowEvents {
   virtual void onSystemCommand(int id) = 0;
   // The window became minimised (after the host minimised it).
   virtual void onMinimised() = 0;
+  // The user brought the minimised window back (from the task bar); not
+  // sent for show(Normal).
+  virtual void onRestored() = 0;
   // A mouse event on a notification icon this window added.
   virtual void onNotifyIcon(int iconId, IconMouse event) = 0;
   // A paint request of an owner-drawn control; `item` is its rectangle in
@@ -128,7 +134,8 @@ class HostWindow {
   // only reads its readiness. -1 stops watching.
   virtual void watchEndRequest(int fd) = 0;
 
-  // Window state. show(Normal) also restores a minimised window.
+  // Window state. show(Normal) also restores a minimised window; show(Hide)
+  // of a window that does not show yet leaves it so.
   virtual void show(ShowMode mode) = 0;
   virtual bool isVisible() const = 0;
   virtual bool isMinimised() const = 0;
@@ -150,6 +157,7 @@ class HostWindow {
   // Controls.
   virtual void showControl(int id, bool visible) = 0;
   virtual void enableControl(int id, bool enabled) = 0;
+  virtual bool isControlEnabled(int id) const = 0;
   virtual void setControlText(int id, const std::string& text) = 0;
   virtual std::string controlText(int id) const = 0;
 
@@ -161,10 +169,13 @@ class HostWindow {
 
   // Notification icon. Each returns false when the host has no
   // notification area or the call failed; the window works on without it.
-  // Mouse events arrive as onNotifyIcon. Removing an absent icon is harmless.
-  // While a window has no icon on a desktop without a notification area,
-  // its show(Hide) minimises it to the task bar instead, so that the user
-  // can bring it back; isVisible() then stays true.
+  // An icon added while the desktop has no notification area is kept and
+  // shown once one appears (a panel that starts after the program), and
+  // then works as if its add had succeeded. Mouse events arrive as
+  // onNotifyIcon. Removing an absent icon, shown or kept, is harmless.
+  // A window is never withdrawn while no icon of it shows: show(Hide) then
+  // minimises it to the task bar instead, so that the user can bring it
+  // back; isVisible() then stays true.
   virtual bool addNotifyIcon(const NotifyIcon& icon) = 0;
   virtual bool modifyNotifyIcon(const NotifyIcon& icon) = 0;
   virtual bool removeNotifyIcon(int id) = 0;

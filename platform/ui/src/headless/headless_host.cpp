@@ -214,6 +214,10 @@ class HeadlessHost::Window final : public HostWindow {
   void enableControl(int id, bool enabled) override {
     if (auto* c = control(id)) c->enabled = enabled;
   }
+  bool isControlEnabled(int id) const override {
+    auto* c = state_.control(id);
+    return c && c->enabled;
+  }
   void setControlText(int id, const std::string& text) override {
     if (auto* c = control(id)) c->text = controlTextOf(c->kind, text);
   }
@@ -393,12 +397,8 @@ bool HeadlessHost::Window::handleKey(const std::vector<std::string_view>& w) {
     return true;
   }
   if (key != "enter") return refuse("key: esc or enter");
-  for (const auto& c : state_.controls) {
-    if (c.kind != ControlKind::DefaultPushButton) continue;
-    if (c.visible && c.enabled) events_.onCommand(c.id);
-    return true;
-  }
-  events_.onCommand(kCommandOk);
+  // The focus rests on no push button here: the dialog chooses the command.
+  events_.onEnterKey();
   return true;
 }
 
