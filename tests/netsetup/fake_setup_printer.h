@@ -45,7 +45,8 @@ class FakeSetupPrinter final : public platform::usb::Bus, public platform::net::
 
   FakeSetupPrinter() {
     answers["CheckIP;"] = {addressReply({192, 168, 1, 20}, {255, 255, 255, 0}, {192, 168, 1, 1})};
-    answers["CheckMAC;"] = {"MACadd:00:1B:A9:33:17:01"};
+    // A C string, as the printer sends it.
+    answers["CheckMAC;"] = {std::string("MACadd:00:1B:A9:33:17:01\0", 25)};
   }
 
   // The USB side.
@@ -68,6 +69,7 @@ class FakeSetupPrinter final : public platform::usb::Bus, public platform::net::
   std::vector<std::string> writeCalls;      // the bytes of each USB write call
   std::vector<std::string> usbCommands;     // what each write pipe carried
   std::vector<std::chrono::milliseconds> readLimits;  // of each USB read
+  std::vector<std::chrono::milliseconds> writeLimits;  // of each USB write call
   std::vector<Endpoint> attempts;           // every connection attempt
   std::vector<platform::net::TcpLimits> limits;  // of each connection made
   std::vector<std::string> frames;          // what each connection carried
@@ -121,7 +123,9 @@ class FakeSetupPrinter final : public platform::usb::Bus, public platform::net::
       printer_.usbCommands.push_back(written_);
       for (auto& reply : printer_.repliesTo(written_)) printer_.usbQueue_.push_back(reply);
     }
-    platform::usb::WriteResult write(std::span<const std::uint8_t> data) override {
+    platform::usb::WriteResult write(std::span<const std::uint8_t> data,
+                                     std::chrono::milliseconds limit) override {
+      printer_.writeLimits.push_back(limit);
       auto n = std::min(data.size(), printer_.writeChunk);
       std::string bytes(reinterpret_cast<const char*>(data.data()), n);
       printer_.writeCalls.push_back(bytes);
@@ -165,7 +169,8 @@ class FakeSetupPrinter final : public platform::usb::Bus, public platform::net::
       }
       return {platform::net::NetStatus::Ok, data.size()};
     }
-    platform::net::TransferResult receive(std::span<std::uint8_t> buffer) override {
+    platform::net::TransferResult receive(std::span<std::uint8_t> buffer,
+                                          std::chrono::milliseconds) override {
       if (inbox_.empty()) {
         return {printer_.closeAfterReply && replied_ ? platform::net::NetStatus::Closed
                                                      : platform::net::NetStatus::TimedOut,

@@ -187,13 +187,13 @@ TEST_P(ConnectTcp, GoesToPort9100OfTheLocalDriverIp) {
 INSTANTIATE_TEST_SUITE_P(LocalDriverIp, ConnectTcp, ::testing::ValuesIn(addressCases()),
                          testing_support::CaseNameFrom<&AddressCase::what>{});
 
-TEST_F(SetupFixture, ConnectionsWaitAtMost5000msPerSendAndReceive) {
+TEST_F(SetupFixture, ConnectionsWaitAtMost5000msToConnectAndPerSend) {
   setLocalIp("192.168.1.20");
   CSetupLink link;
   ASSERT_TRUE(link.ConnectTcp());
   ASSERT_EQ(printer.limits.size(), 1u);
+  EXPECT_EQ(printer.limits[0].connect, std::chrono::milliseconds(5000));
   EXPECT_EQ(printer.limits[0].send, std::chrono::milliseconds(5000));
-  EXPECT_EQ(printer.limits[0].receive, std::chrono::milliseconds(5000));
 }
 
 TEST_F(SetupFixture, WithoutTheWindowsFolderNoConnectionIsTriedAndConnectIsNotWritten) {

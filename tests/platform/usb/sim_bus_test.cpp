@@ -321,7 +321,7 @@ TEST_F(SimBusTest, ImagingInterfaceAnswersAddressQueriesAndSetsAddresses) {
     if (!expectReply) return std::string();
     return readFrom(*openPipe("\\0", Access::Read, kImaging), kGenerous, 260).bytes;
   };
-  EXPECT_EQ(exchange("CheckMAC;", true), "MACadd:00:11:22:33:44:55");
+  EXPECT_EQ(exchange("CheckMAC;", true), std::string("MACadd:00:11:22:33:44:55\0", 25));
   EXPECT_EQ(exchange("CheckIP;", true), std::string("IPadd:\x7f\x00\x00\x02\xff\x00\x00\x00\x7f\x00\x00\x01", 18));
   exchange(std::string_view("SetIP=\x0a\x00\x00\x3b\xff\xff\x00\x00\x0a\x00\x00\x01;", 19), false);
   EXPECT_EQ(exchange("CheckIP;", true), std::string("IPadd:\x0a\x00\x00\x3b\xff\xff\x00\x00\x0a\x00\x00\x01", 18));
