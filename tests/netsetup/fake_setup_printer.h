@@ -55,10 +55,12 @@ class FakeSetupPrinter final : public platform::usb::Bus, public platform::net::
   bool opensFail = false;
   std::size_t writeChunk = std::numeric_limits<std::size_t>::max();  // bytes per write call
   int failingWriteCalls = 0;                                         // the first calls fail
+  bool stalled = false;  // writes take nothing and run out of time
 
   // The network side: where the printer listens; nothing: nowhere.
   std::optional<Endpoint> listening = Endpoint{{0xC0A80114}, 9100};  // 192.168.1.20:9100
   int failingSends = 0;  // the first sends fail
+  bool noSocket = false;  // no socket can be made
   bool closeAfterReply = false;
 
   // The replies of each command, by its bytes.
@@ -93,6 +95,7 @@ class FakeSetupPrinter final : public platform::usb::Bus, public platform::net::
 
   platform::net::ConnectResult connect(const Endpoint& peer,
                                        const platform::net::TcpLimits& tcpLimits) override {
+    if (noSocket) return {platform::net::NetStatus::NoSocket, nullptr};
     attempts.push_back(peer);
     if (!listening || peer != *listening) return {platform::net::NetStatus::Refused, nullptr};
     limits.push_back(tcpLimits);
@@ -126,6 +129,7 @@ class FakeSetupPrinter final : public platform::usb::Bus, public platform::net::
     platform::usb::WriteResult write(std::span<const std::uint8_t> data,
                                      std::chrono::milliseconds limit) override {
       printer_.writeLimits.push_back(limit);
+      if (printer_.stalled) return {false, 0, true};
       auto n = std::min(data.size(), printer_.writeChunk);
       std::string bytes(reinterpret_cast<const char*>(data.data()), n);
       printer_.writeCalls.push_back(bytes);

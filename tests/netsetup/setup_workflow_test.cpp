@@ -7,6 +7,7 @@
 #include "netsetup/setup_texts.h"
 #include "netsetup/setup_workflow.h"
 #include "setup_fixture.h"
+#include "tests/support/loopback_peer.h"
 #include "text/codepage.h"
 
 namespace netsetup_test {
@@ -184,6 +185,39 @@ TEST_F(Workflow, FindOverTheNetworkUsesAProbeAndAConnectionPerCommand) {
   EXPECT_EQ(printer.networkCommands(), (std::vector<std::string>{"CheckIP;", "CheckMAC;"}));
   EXPECT_EQ(printer.openConnections, 0);
   EXPECT_EQ(setupKey(kConnectKey), "1");
+}
+
+// Against a loopback peer of the test's own, through the socket connector.
+class LoopbackWorkflow : public Workflow {
+ protected:
+  LoopbackWorkflow() {
+    printer.onUsb = false;
+    platform::net::setConnector(nullptr);
+    setLocalIp(testing_support::dottedAddress(address));
+  }
+  std::uint32_t address = testing_support::freeLoopbackAddress(9100);
+};
+
+TEST_F(LoopbackWorkflow, AnAddressReplySplitAfter8BytesIsShownWhole) {
+  testing_support::ScriptedPeer peer(
+      address, 9100,
+      {{{kPrinterAddress.substr(0, 8)}, {kPrinterAddress.substr(8), std::chrono::milliseconds(50)}},
+       {{std::string("MACadd:00:1B:A9:\0", 17)}}});
+  EXPECT_EQ(workflow.findDevice(), FindOutcome::Read);
+  EXPECT_EQ(form.text(kIdCurrentIp), ansi("当前IP地址：192.168.1.20"));
+  EXPECT_EQ(form.text(kIdCurrentMask), ansi("当前子网掩码：255.255.255.0"));
+  EXPECT_EQ(form.text(kIdCurrentGateway), ansi("当前默认网关：192.168.1.1"));
+  EXPECT_EQ(form.field(kIdIpField).text(), "192.168.1.20");
+  EXPECT_EQ(form.text(kIdMac), ansi("MAC地址：00:1B:A9:"));
+  EXPECT_EQ(peer.received(), (std::vector<std::string>{"NET.CheckIP;", "NET.CheckMAC;"}));
+}
+
+// A short reply is never shown as settings, so no save can send it back.
+TEST_F(LoopbackWorkflow, AnAddressReplyCutShortIsACommunicationError) {
+  testing_support::ScriptedPeer peer(address, 9100, {{{kPrinterAddress.substr(0, 8)}}}, true);
+  EXPECT_EQ(workflow.findDevice(), FindOutcome::CommunicationError);
+  expectReset("通讯错误");
+  EXPECT_TRUE(boxes.empty());
 }
 
 // --- Save ------------------------------------------------------------------

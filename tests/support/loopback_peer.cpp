@@ -95,20 +95,15 @@ void ScriptedPeer::serve() {
     if (::poll(fds, 2, -1) < 0 || fds[1].revents != 0) return;
     int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
-    std::vector<Segment> script;
-    bool scripted = !scripts_.empty();
-    if (scripted) {
-      script = std::move(scripts_.front());
-      scripts_.pop_front();
-    }
-    serveOne(fd, scripted ? &script : nullptr);
+    serveOne(fd);
     ::close(fd);
   }
 }
 
-// Reads the command, plays the script, then waits for the client's close
-// (or the stop) while dropping whatever else arrives.
-void ScriptedPeer::serveOne(int fd, const std::vector<Segment>* script) {
+// Reads the command, plays the next script, then waits for the client's
+// close (or the stop) while dropping whatever else arrives. A connection
+// closed before its command (a probe) takes no script.
+void ScriptedPeer::serveOne(int fd) {
   std::string command;
   auto readSome = [&](int timeout) {
     pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
@@ -122,12 +117,15 @@ void ScriptedPeer::serveOne(int fd, const std::vector<Segment>* script) {
   while (!commandComplete(command)) {
     if (!readSome(-1)) break;
   }
+  if (!commandComplete(command)) return;
   {
     std::lock_guard lock(mutex_);
     received_.push_back(command);
   }
-  if (script != nullptr && commandComplete(command)) {
-    for (const auto& segment : *script) {
+  if (!scripts_.empty()) {
+    std::vector<Segment> script = std::move(scripts_.front());
+    scripts_.pop_front();
+    for (const auto& segment : script) {
       pollfd stop{wake_[0], POLLIN, 0};
       if (::poll(&stop, 1, static_cast<int>(segment.pause.count())) != 0) return;
       ::send(fd, segment.bytes.data(), segment.bytes.size(), MSG_NOSIGNAL);

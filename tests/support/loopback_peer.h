@@ -31,8 +31,9 @@ struct Segment {
 
 class ScriptedPeer {
  public:
-  // Listens on `address`:`port`; each connection takes the next script
-  // (none left: the peer stays silent on it). A connection's script starts
+  // Listens on `address`:`port`; each connection that carries a command
+  // takes the next script (none left: the peer stays silent on it); one
+  // closed before (a probe) takes none. A connection's script starts
   // once its whole setup command has arrived ("NET." and a command ending
   // in ";", a set command counted to its 23 bytes). After its segments the
   // peer closes the connection when `closeAfter`, else waits for the
@@ -43,12 +44,12 @@ class ScriptedPeer {
   ScriptedPeer(const ScriptedPeer&) = delete;
   ScriptedPeer& operator=(const ScriptedPeer&) = delete;
 
-  // What each connection carried, in the order of the connections.
+  // The command of each connection that carried one, in order.
   std::vector<std::string> received() const;
 
  private:
   void serve();
-  void serveOne(int fd, const std::vector<Segment>* script);
+  void serveOne(int fd);
 
   int listener_ = -1;
   int wake_[2] = {-1, -1};  // written to by the destructor to stop the thread
