@@ -33,6 +33,7 @@ class Clan_setterDlg final : public platform::ui::Dialog, public SetupView {
   std::string addressText(int field) override { return itemText(field); }
   void showMessage(const std::string& text) override;
   bool confirm(const std::string& text) override;
+  void showSaveCheck(const std::string& line) override { showMessage(line); }
 
  protected:
   void onInitDialog() override;

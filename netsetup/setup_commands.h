@@ -68,6 +68,7 @@ struct AddressReply {
   Octets ip{};
   Octets mask{};
   Octets gateway{};
+  friend bool operator==(const AddressReply&, const AddressReply&) = default;
 };
 
 // Whether the reply begins with "IPadd:" / "MACadd:" (case-sensitive).

@@ -63,6 +63,11 @@ class FakeSetupPrinter final : public platform::usb::Bus, public platform::net::
   bool noSocket = false;  // no socket can be made
   bool closeAfterReply = false;
 
+  // A set command changes what "CheckIP;" answers; with `movesWithSetIp`
+  // the TCP port follows the new address.
+  bool appliesSetIp = true;
+  bool movesWithSetIp = false;
+
   // The replies of each command, by its bytes.
   std::map<std::string, std::vector<std::string>> answers;
 
@@ -110,6 +115,15 @@ class FakeSetupPrinter final : public platform::usb::Bus, public platform::net::
   }
 
  private:
+  void carryOut(const std::string& command) {
+    if (!appliesSetIp || command.size() != 19 || !command.starts_with("SetIP=")) return;
+    answers["CheckIP;"] = {"IPadd:" + command.substr(6, 12)};
+    if (!movesWithSetIp || !listening) return;
+    Octets ip{};
+    std::copy_n(command.begin() + 6, 4, ip.begin());
+    listening->address = platform::net::Ipv4Address::fromOctets(ip);
+  }
+
   std::vector<std::string> repliesTo(const std::string& command) const {
     auto it = answers.find(command);
     return it == answers.end() ? std::vector<std::string>{} : it->second;
@@ -124,6 +138,7 @@ class FakeSetupPrinter final : public platform::usb::Bus, public platform::net::
       --printer_.openHandles;
       if (!writePipe_ || written_.empty()) return;
       printer_.usbCommands.push_back(written_);
+      printer_.carryOut(written_);
       for (auto& reply : printer_.repliesTo(written_)) printer_.usbQueue_.push_back(reply);
     }
     platform::usb::WriteResult write(std::span<const std::uint8_t> data,
@@ -170,6 +185,7 @@ class FakeSetupPrinter final : public platform::usb::Bus, public platform::net::
       printer_.frames.push_back(frame);
       if (frame.starts_with("NET.")) {
         for (auto& reply : printer_.repliesTo(frame.substr(4))) inbox_ += reply;
+        printer_.carryOut(frame.substr(4));
       }
       return {platform::net::NetStatus::Ok, data.size()};
     }
