@@ -15,6 +15,11 @@ namespace netsetup {
 class CAboutDlg final : public platform::ui::Dialog {
  public:
   explicit CAboutDlg(platform::ui::Host& host = platform::ui::host());
+
+ protected:
+  // Icon 129 in its control.
+  void onDrawItem(int controlId, platform::ui::Painter& painter,
+                  const platform::ui::Rect& item) override;
 };
 
 class Clan_setterDlg final : public platform::ui::Dialog, public SetupView {

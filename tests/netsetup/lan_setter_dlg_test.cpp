@@ -54,6 +54,7 @@ TEST_F(SetupDialog, OpensWithTheTemplateTextsAndTheThreeFieldsDisabled) {
   host.flush();
   auto shown = lines();
   EXPECT_TRUE(shown.starts_with("dialog 102 \"QZ3317VT网络打印机参数设置\" ")) << shown;
+  EXPECT_TRUE(has(shown, "window icon 129")) << shown;
   for (auto line : {"control 1003 disabled", "control 1004 disabled", "control 1005 disabled",
                     "control 1001 disabled", "control 1016 enabled", "control 1 hidden",
                     "control 1015 hidden", "text 1010 \"欢迎使用QZ3317VT网络打印机\"",

@@ -350,11 +350,16 @@ TEST_F(LanSetter, DialogAboutBoxTakesTheInputUntilItsOkCloses) {
   dialog.closeInput();
   std::string out;
   while (auto line = dialog.readLine())
-    if (line->starts_with("dialog") || line->starts_with("end") || line->starts_with("error"))
+    if (line->starts_with("dialog") || line->starts_with("end") || line->starts_with("error") ||
+        line->starts_with("window icon") || line->starts_with("picture"))
       out += *line + "\n";
   EXPECT_EQ(dialog.wait(), 0);
+  // Icon 129: the setup dialog's window icon, and the about box's picture
+  // at 14, 14, 20 x 20 dialog units.
   EXPECT_EQ(out, "dialog 102 \"QZ3317VT网络打印机参数设置\" 527x346\n"
+                 "window icon 129\n"
                  "dialog 100 \"关于 QZ3317VT网络打印机网络参数设置\" 255x101\n"
+                 "picture 1100 129 0 0 30 33\n"
                  "error click: no button 1000\nend 1\nend 2\n");
   EXPECT_EQ(requests().find("CheckIP;"), std::string::npos);
 }
