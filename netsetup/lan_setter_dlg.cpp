@@ -22,12 +22,19 @@ MessageBoxRequest warningBox(const std::string& text) {
 
 CAboutDlg::CAboutDlg(platform::ui::Host& host) : Dialog(aboutDialogTemplate(), host) {}
 
+void CAboutDlg::onDrawItem(int controlId, platform::ui::Painter& painter,
+                           const platform::ui::Rect& item) {
+  if (controlId == kIdAboutIcon) painter.drawImage(iconImage(), item);
+}
+
 Clan_setterDlg::Clan_setterDlg(platform::ui::Host& host)
     : Dialog(setupDialogTemplate(), host), host_(host) {}
 
 void Clan_setterDlg::onInitDialog() {
   Dialog::onInitDialog();
   workflow_.initDialog();
+  // The big and the small icon; a host without images keeps its own.
+  setIcon(kIconId);
 }
 
 void Clan_setterDlg::onControlCommand(int id) {

@@ -15,6 +15,11 @@ namespace netsetup {
 class CAboutDlg final : public platform::ui::Dialog {
  public:
   explicit CAboutDlg(platform::ui::Host& host = platform::ui::host());
+
+ protected:
+  // Icon 129 in its control.
+  void onDrawItem(int controlId, platform::ui::Painter& painter,
+                  const platform::ui::Rect& item) override;
 };
 
 class Clan_setterDlg final : public platform::ui::Dialog, public SetupView {
@@ -33,6 +38,7 @@ class Clan_setterDlg final : public platform::ui::Dialog, public SetupView {
   std::string addressText(int field) override { return itemText(field); }
   void showMessage(const std::string& text) override;
   bool confirm(const std::string& text) override;
+  void showSaveCheck(const std::string& line) override { showMessage(line); }
 
  protected:
   void onInitDialog() override;

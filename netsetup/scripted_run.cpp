@@ -2,6 +2,7 @@
 #include "netsetup/scripted_run.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ostream>
 
 #include "netsetup/setup_form.h"
@@ -24,9 +25,44 @@ std::string forTerminal(const std::string& ansi) {
   return out;
 }
 
+// A line that may hold what the printer sent, as data: a backslash, CR,
+// LF and tab as \\, \r, \n and \t, and every other control character (C0,
+// DEL, and C1 in its UTF-8 form) as \xHH per byte, as the headless host
+// writes its texts. No byte of the printer starts a line of its own or
+// reaches the terminal as a control sequence.
+std::string escapedLine(const std::string& utf8) {
+  std::string out;
+  char hex[5];
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    auto byte = static_cast<unsigned char>(utf8[i]);
+    auto next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
+    if (byte == '\\') {
+      out += "\\\\";
+    } else if (byte == '\r') {
+      out += "\\r";
+    } else if (byte == '\n') {
+      out += "\\n";
+    } else if (byte == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      out += hex;
+    } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      out += hex;
+      std::snprintf(hex, sizeof hex, "\\x%02X", next);
+      out += hex;
+      ++i;
+    } else {
+      out += utf8[i];
+    }
+  }
+  return out;
+}
+
 void printLines(const SetupForm& form, std::ostream& out) {
   for (int control : {kIdStatusLine, kIdMac, kIdCurrentIp, kIdCurrentMask, kIdCurrentGateway}) {
-    out << forTerminal(form.text(control)) << "\n";
+    out << escapedLine(platform::text::ansiToUtf8(form.text(control))) << "\n";
   }
 }
 
@@ -70,7 +106,8 @@ std::string_view usage() {
          "  --save IP MASK GATEWAY [--force]\n"
          "                  find, then give the printer these settings; settings that\n"
          "                  look wrong are refused unless --force (an empty part of an\n"
-         "                  address is a blank octet, sent as 0)\n"
+         "                  address is a blank octet, sent as 0); then asks the\n"
+         "                  printer again and says in one line what it reports\n"
          "Files live under $QZ3317VT_ROOT. QZ3317VT_USB=sim talks to the simulated\n"
          "printer; QZ3317VT_NET=loopback-only refuses every address outside\n"
          "127.0.0.0/8. Exit status: 0 done, 1 failed, 2 usage error.\n"
@@ -138,12 +175,15 @@ int runSave(const RunRequest& request, std::ostream& out, std::ostream& err) {
   form.field(kIdIpField) = request.ip;
   form.field(kIdMaskField) = request.mask;
   form.field(kIdGatewayField) = request.gateway;
+  std::string checkLine;
+  form.onSaveCheck([&checkLine](const std::string& line) { checkLine = line; });
   SaveOutcome saved = workflow.saveSettings();
   if (saved == SaveOutcome::Declined) {
     err << "lan_setter: settings not sent; --force sends them anyway\n";
     return kExitFailed;
   }
   printLines(form, out);
+  if (!checkLine.empty()) out << escapedLine(platform::text::ansiToUtf8(checkLine)) << "\n";
   return saved == SaveOutcome::Sent ? kExitOk : kExitFailed;
 }
 

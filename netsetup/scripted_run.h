@@ -3,10 +3,12 @@
 //   lan_setter --save IP MASK GATEWAY [--force]
 // Both run the dialog's workflow on a headless form. --find prints every
 // message box as "WARNING: TEXT" when it shows, then the status line and
-// the MAC, address, mask and gateway lines, in UTF-8. --save runs find,
+// the MAC, address, mask and gateway lines, in UTF-8, with control
+// characters escaped (what the printer sent is data). --save runs find,
 // puts the three addresses into fields 1003-1005 (an empty part is a blank
 // octet, sent as 0) and saves; settings that the checks find fault with are
-// refused unless --force is given. Exit status: 0 when the addresses were
+// refused unless --force is given. After a delivered save the lines are
+// followed by the one line of the check (netsetup/setup_workflow.h). Exit status: 0 when the addresses were
 // read (find) or the set command delivered (save), 1 on any other outcome,
 // 2 on a usage error.
 #pragma once

@@ -1,6 +1,7 @@
-// The checks of new network settings.
+// The checks of new network settings: one table of rules.
 #include "netsetup/settings_check.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 
@@ -11,9 +12,11 @@ namespace netsetup {
 
 namespace {
 
-std::uint32_t valueOf(const Octets& octets) {
-  return platform::net::Ipv4Address::fromOctets(octets).value;
-}
+struct Settings {
+  std::uint32_t address;
+  std::uint32_t mask;
+  std::uint32_t gateway;
+};
 
 // Ones from the top, then zeros only: the host bits are all ones at the
 // bottom, so adding one to them carries through every one of them.
@@ -22,47 +25,92 @@ bool contiguous(std::uint32_t mask) {
   return (hostBits & (hostBits + 1)) == 0;
 }
 
+// 0.0.0.0/8 ("this network"), 224.0.0.0/4 (multicast) and 240.0.0.0/4
+// (reserved, with the broadcast 255.255.255.255): no host may have them.
+bool unusable(std::uint32_t address) {
+  std::uint32_t top = address >> 24;
+  return top == 0 || top >= 224;
+}
+
+// Subnets of /31 and /32 have no network and no broadcast address.
+bool hasHostRange(const Settings& s) { return contiguous(s.mask) && std::popcount(s.mask) <= 30; }
+
+bool isNetwork(std::uint32_t address, const Settings& s) {
+  return hasHostRange(s) && (address & ~s.mask) == 0;
+}
+
+bool isBroadcast(std::uint32_t address, const Settings& s) {
+  return hasHostRange(s) && (address & ~s.mask) == ~s.mask;
+}
+
+bool hasGateway(const Settings& s) { return s.gateway != 0; }
+
+bool gatewayInSubnet(const Settings& s) { return (s.gateway & s.mask) == (s.address & s.mask); }
+
+// A gateway whose place in the subnet is worth a look: usable, not the
+// address itself, and inside the subnet.
+bool ordinaryGateway(const Settings& s) {
+  return hasGateway(s) && !unusable(s.gateway) && s.gateway != s.address && gatewayInSubnet(s);
+}
+
+struct Rule {
+  SettingsProblem problem;
+  bool (*applies)(const Settings&);
+  const char* text;  // UTF-8
+};
+
+constexpr std::array kRules{
+    Rule{SettingsProblem::MaskNotContiguous, [](const Settings& s) { return !contiguous(s.mask); },
+         "子网掩码不连续"},
+    Rule{SettingsProblem::MaskTooShort,
+         [](const Settings& s) { return contiguous(s.mask) && std::popcount(s.mask) < 8; },
+         "子网掩码短于8位"},
+    Rule{SettingsProblem::AddressUnusable, [](const Settings& s) { return unusable(s.address); },
+         "IP地址属于0.0.0.0/8、组播（224.0.0.0/4）或保留（240.0.0.0/4）地址"},
+    Rule{SettingsProblem::AddressIsNetwork,
+         [](const Settings& s) { return !unusable(s.address) && isNetwork(s.address, s); },
+         "IP地址是子网的网络地址"},
+    Rule{SettingsProblem::AddressIsBroadcast,
+         [](const Settings& s) { return !unusable(s.address) && isBroadcast(s.address, s); },
+         "IP地址是子网的广播地址"},
+    Rule{SettingsProblem::GatewayUnusable,
+         [](const Settings& s) { return hasGateway(s) && unusable(s.gateway); },
+         "默认网关属于0.0.0.0/8、组播（224.0.0.0/4）或保留（240.0.0.0/4）地址"},
+    Rule{SettingsProblem::GatewayIsAddress,
+         [](const Settings& s) { return hasGateway(s) && s.gateway == s.address; },
+         "默认网关与IP地址相同"},
+    Rule{SettingsProblem::GatewayOutsideSubnet,
+         [](const Settings& s) { return hasGateway(s) && !gatewayInSubnet(s); },
+         "默认网关不在IP地址的子网内"},
+    Rule{SettingsProblem::GatewayIsNetwork,
+         [](const Settings& s) { return ordinaryGateway(s) && isNetwork(s.gateway, s); },
+         "默认网关是子网的网络地址"},
+    Rule{SettingsProblem::GatewayIsBroadcast,
+         [](const Settings& s) { return ordinaryGateway(s) && isBroadcast(s.gateway, s); },
+         "默认网关是子网的广播地址"},
+};
+
+std::uint32_t valueOf(const Octets& octets) {
+  return platform::net::Ipv4Address::fromOctets(octets).value;
+}
+
 }  // namespace
 
 std::vector<SettingsProblem> checkSettings(const Octets& ip, const Octets& mask,
                                            const Octets& gateway) {
-  std::uint32_t address = valueOf(ip);
-  std::uint32_t netmask = valueOf(mask);
+  Settings settings{valueOf(ip), valueOf(mask), valueOf(gateway)};
   std::vector<SettingsProblem> problems;
-  bool maskOk = contiguous(netmask);
-  if (!maskOk) problems.push_back(SettingsProblem::MaskNotContiguous);
-  if ((valueOf(gateway) & netmask) != (address & netmask)) {
-    problems.push_back(SettingsProblem::GatewayOutsideSubnet);
+  for (const auto& rule : kRules) {
+    if (rule.applies(settings)) problems.push_back(rule.problem);
   }
-  bool hasHostRange = maskOk && std::popcount(netmask) <= 30;
-  if (address != 0 && hasHostRange) {
-    if ((address & ~netmask) == 0) problems.push_back(SettingsProblem::AddressIsNetwork);
-    if ((address & ~netmask) == ~netmask) problems.push_back(SettingsProblem::AddressIsBroadcast);
-  }
-  if (address == 0) problems.push_back(SettingsProblem::AddressIsZero);
   return problems;
 }
 
 std::string problemText(SettingsProblem problem) {
-  const char* utf8 = "";
-  switch (problem) {
-    case SettingsProblem::MaskNotContiguous:
-      utf8 = "子网掩码不连续";
-      break;
-    case SettingsProblem::GatewayOutsideSubnet:
-      utf8 = "默认网关不在IP地址的子网内";
-      break;
-    case SettingsProblem::AddressIsNetwork:
-      utf8 = "IP地址是子网的网络地址";
-      break;
-    case SettingsProblem::AddressIsBroadcast:
-      utf8 = "IP地址是子网的广播地址";
-      break;
-    case SettingsProblem::AddressIsZero:
-      utf8 = "IP地址为0.0.0.0";
-      break;
+  for (const auto& rule : kRules) {
+    if (rule.problem == problem) return platform::text::utf8ToAnsi(rule.text);
   }
-  return platform::text::utf8ToAnsi(utf8);
+  return {};
 }
 
 }  // namespace netsetup

@@ -18,6 +18,17 @@ bool beginsWith(const ReplyBuffer& reply, std::string_view tag) {
                     [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
 }
 
+// Whether the received bytes agree with `tag` as far as both go.
+bool mayBegin(std::span<const std::uint8_t> received, std::string_view tag) {
+  std::size_t n = std::min(received.size(), tag.size());
+  return std::equal(tag.begin(), tag.begin() + static_cast<std::ptrdiff_t>(n), received.begin(),
+                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+}
+
+bool commandIs(std::span<const std::uint8_t> command, std::string_view text) {
+  return command.size() == text.size() && mayBegin(command, text);
+}
+
 Octets octetsAt(const ReplyBuffer& reply, std::size_t offset) {
   return {reply[offset], reply[offset + 1], reply[offset + 2], reply[offset + 3]};
 }
@@ -42,6 +53,31 @@ std::optional<Bytes> networkFrame(std::span<const std::uint8_t> command) {
   Bytes frame = bytesOf(kNetworkPrefix);
   frame.insert(frame.end(), command.begin(), command.end());
   return frame;
+}
+
+ReplyKind replyKindOf(std::span<const std::uint8_t> command) {
+  if (commandIs(command, "CheckIP;")) return ReplyKind::Address;
+  if (commandIs(command, "CheckMAC;")) return ReplyKind::Mac;
+  return ReplyKind::Other;
+}
+
+bool replyWhole(ReplyKind kind, std::span<const std::uint8_t> received) {
+  if (received.empty()) return false;
+  switch (kind) {
+    case ReplyKind::Address:
+      return !mayBegin(received, kAddressTag) || received.size() >= kAddressReplySize;
+    case ReplyKind::Mac:
+      return !mayBegin(received, kMacTag) || received.size() >= kReplyBufferSize ||
+             std::find(received.begin(), received.end(), std::uint8_t{0}) != received.end();
+    case ReplyKind::Other:
+      return true;
+  }
+  return true;
+}
+
+bool shortAddressReply(std::span<const std::uint8_t> received) {
+  return received.size() >= kAddressTag.size() && received.size() < kAddressReplySize &&
+         mayBegin(received, kAddressTag);
 }
 
 bool isAddressReply(const ReplyBuffer& reply) { return beginsWith(reply, kAddressTag); }

@@ -15,6 +15,12 @@
 // is ignored, and a zero octet is an octet like any other. MAC reply:
 // "MACadd:", then the MAC address as text up to the first zero byte, or to
 // the end of the buffer when it holds none.
+//
+// Over TCP a reply may arrive in several segments, so the reader keeps
+// reading until the reply is whole (ReplyKind, replyWhole): an address
+// reply at its 18 bytes, a MAC reply at its terminating zero byte or at 260
+// bytes. Bytes that cannot begin the reply looked for are another reply,
+// whole as they are. An address reply shorter than 18 bytes is no reply.
 #pragma once
 
 #include <array>
@@ -44,10 +50,25 @@ Bytes setIpCommand(const Octets& ip, const Octets& mask, const Octets& gateway);
 // kMaxCommandSize.
 std::optional<Bytes> networkFrame(std::span<const std::uint8_t> command);
 
+// Which reply a command brings: the address reply for "CheckIP;", the MAC
+// reply for "CheckMAC;", and for any other command whatever comes first.
+enum class ReplyKind { Address, Mac, Other };
+ReplyKind replyKindOf(std::span<const std::uint8_t> command);
+
+// The length of a complete address reply.
+inline constexpr std::size_t kAddressReplySize = 18;
+
+// Whether the bytes received so far are the whole reply of that kind; see
+// above. Nothing received is never whole.
+bool replyWhole(ReplyKind kind, std::span<const std::uint8_t> received);
+// Whether the received bytes begin with "IPadd:" and stop short of 18.
+bool shortAddressReply(std::span<const std::uint8_t> received);
+
 struct AddressReply {
   Octets ip{};
   Octets mask{};
   Octets gateway{};
+  friend bool operator==(const AddressReply&, const AddressReply&) = default;
 };
 
 // Whether the reply begins with "IPadd:" / "MACadd:" (case-sensitive).

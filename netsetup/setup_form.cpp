@@ -24,6 +24,10 @@ void SetupForm::showMessage(const std::string& text) {
   if (onMessage_) onMessage_(text);
 }
 
+void SetupForm::showSaveCheck(const std::string& line) {
+  if (onSaveCheck_) onSaveCheck_(line);
+}
+
 bool SetupForm::confirm(const std::string& text) { return onConfirm_ && onConfirm_(text); }
 
 std::string SetupForm::text(int control) const {

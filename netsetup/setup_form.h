@@ -24,6 +24,7 @@ class SetupForm final : public SetupView {
 
   void onMessage(MessageHandler handler) { onMessage_ = std::move(handler); }
   void onConfirm(ConfirmHandler handler) { onConfirm_ = std::move(handler); }
+  void onSaveCheck(MessageHandler handler) { onSaveCheck_ = std::move(handler); }
 
   void setText(int control, const std::string& text) override { texts_[control] = text; }
   void enable(int control, bool enabled) override { enabled_[control] = enabled; }
@@ -36,6 +37,7 @@ class SetupForm final : public SetupView {
   std::string addressText(int field) override { return fields_[field].text(); }
   void showMessage(const std::string& text) override;
   bool confirm(const std::string& text) override;
+  void showSaveCheck(const std::string& line) override;
 
   // What the controls hold now; an unknown control has no text and is
   // enabled.
@@ -50,6 +52,7 @@ class SetupForm final : public SetupView {
   std::map<int, AddressField> fields_;
   MessageHandler onMessage_;
   ConfirmHandler onConfirm_;
+  MessageHandler onSaveCheck_;
 };
 
 }  // namespace netsetup

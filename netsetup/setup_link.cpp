@@ -1,6 +1,7 @@
 // The setup link over the USB imaging interface and TCP port 9100.
 #include "netsetup/setup_link.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "base/folders.h"
@@ -24,20 +25,29 @@ bool matchesPrinter(const platform::usb::DeviceEntry& device) {
 }
 
 // The peer of a network command; nothing when the text is no address, to
-// which no connection can go.
+// which no connection can go. 0.0.0.0 names no printer: a connection to it
+// would reach this computer's own port 9100.
 std::optional<platform::net::Endpoint> printerEndpoint() {
   std::string host = platform::profile::getProfileString(kProfileSection, kLocalIpKey,
                                                          kDefaultPrinterAddress, kLocalIpBuffer);
   if (host.empty()) host = kDefaultPrinterAddress;
   auto address = platform::net::parseInetAddr(host);
-  if (!address) return std::nullopt;
+  if (!address || address->value == 0) return std::nullopt;
   return platform::net::Endpoint{*address, kPrinterPort};
+}
+
+using Clock = std::chrono::steady_clock;
+
+std::chrono::milliseconds leftUntil(Clock::time_point deadline) {
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+  return std::max(left, std::chrono::milliseconds::zero());
 }
 
 }  // namespace
 
-CSetupLink::CSetupLink(platform::usb::Bus& bus, platform::net::Connector& connector)
-    : bus_(bus), connector_(connector) {}
+CSetupLink::CSetupLink(platform::usb::Bus& bus, platform::net::Connector& connector,
+                       LinkLimits limits)
+    : bus_(bus), connector_(connector), limits_(limits) {}
 
 std::string CSetupLink::searchImagingPath() {
   auto devices = bus_.listDevices(platform::usb::InterfaceClass::Imaging);
@@ -69,8 +79,10 @@ bool CSetupLink::ConnectTcp() {
   }
   auto peer = printerEndpoint();
   platform::net::ConnectResult result;
-  if (peer) result = connector_.connect(*peer, {kNetworkLimit, kNetworkLimit});
+  if (peer) result = connector_.connect(*peer, {limits_.network, limits_.network});
   ready_ = result.status == platform::net::NetStatus::Ok && result.connection != nullptr;
+  // Without a socket nothing was attempted, and "Connect" keeps its value.
+  if (result.status == platform::net::NetStatus::NoSocket) return false;
   platform::profile::writeProfileString(kProfileSection, kConnectKey, ready_ ? "1" : "0");
   if (ready_) connection_ = std::move(result.connection);
   return ready_;
@@ -80,6 +92,7 @@ void CSetupLink::closeConnection() { connection_.reset(); }
 
 bool CSetupLink::SendCommand(std::span<const std::uint8_t> command) {
   if (command.size() > kMaxCommandSize) return false;
+  expected_ = replyKindOf(command);
   return mode_ == LinkMode::Usb ? sendUsb(command) : sendNetwork(command);
 }
 
@@ -89,9 +102,13 @@ bool CSetupLink::sendUsb(std::span<const std::uint8_t> command) {
   auto unsent = command;
   bool lastCallOk = false;
   // A call that fails or takes only part of the bytes is followed by the
-  // next while calls remain.
+  // next while calls remain; all of them together wait at most the limit
+  // for a printer that does not take the data.
+  auto deadline = Clock::now() + limits_.usbWrite;
   for (int call = 0; call < kWriteCalls && !unsent.empty(); ++call) {
-    auto result = pipe->write(unsent);
+    auto left = leftUntil(deadline);
+    if (left == left.zero()) return false;
+    auto result = pipe->write(unsent, left);
     lastCallOk = result.ok;
     unsent = unsent.subspan(std::min(result.written, unsent.size()));
   }
@@ -117,15 +134,31 @@ bool CSetupLink::ReadReply(ReplyBuffer& reply) {
 bool CSetupLink::readUsb(ReplyBuffer& reply) {
   auto pipe = bus_.open(readPipePath_, platform::usb::Access::Read);
   if (pipe == nullptr) return false;
-  auto result = pipe->read(reply, kUsbReadLimit);
-  return result.status == platform::usb::ReadStatus::Completed && result.received > 0;
+  auto result = pipe->read(reply, limits_.usbRead);
+  if (result.status != platform::usb::ReadStatus::Completed || result.received == 0) return false;
+  return !shortAddressReply(std::span(reply).first(std::min(result.received, reply.size())));
 }
 
 bool CSetupLink::readNetwork(ReplyBuffer& reply) {
   if (connection_ == nullptr) return false;
-  auto result = connection_->receive(reply);
+  // The reply is whole when its own bytes say so, or when the printer
+  // closed the connection after it.
+  auto deadline = Clock::now() + limits_.network;
+  std::size_t received = 0;
+  bool closed = false;
+  while (!replyWhole(expected_, std::span(reply).first(received)) && received < reply.size()) {
+    auto result = connection_->receive(std::span(reply).subspan(received), leftUntil(deadline));
+    if (result.status != platform::net::NetStatus::Ok) {
+      closed = result.status == platform::net::NetStatus::Closed;
+      break;
+    }
+    received += std::min(result.bytes, reply.size() - received);
+  }
   connection_.reset();
-  return result.status == platform::net::NetStatus::Ok && reply[0] != 0;
+  auto bytes = std::span(reply).first(received);
+  if (received == 0 || shortAddressReply(bytes)) return false;
+  if (!closed && !replyWhole(expected_, bytes) && received < reply.size()) return false;
+  return reply[0] != 0;
 }
 
 }  // namespace netsetup

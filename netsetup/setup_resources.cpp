@@ -59,7 +59,11 @@ DialogTemplate makeAboutDialog() {
   d.fontName = "MS Shell Dlg";
   d.fontPoints = 9;
   using K = ControlKind;
+  // The icon is drawn on each paint, and no tab stop.
+  ControlTemplate icon = control(kIdAboutIcon, K::OwnerDrawnButton, {14, 14, 20, 20}, "");
+  icon.tabStop = false;
   d.controls = {
+      icon,
       control(kIdStatic, K::StaticText, {42, 14, 114, 8}, "QZ3317VT网络打印机参数设置，1.0.1"),
       control(kIdOk, K::DefaultPushButton, {113, 41, 50, 14}, "确定"),
   };
@@ -76,6 +80,27 @@ const DialogTemplate& setupDialogTemplate() {
 const DialogTemplate& aboutDialogTemplate() {
   static const DialogTemplate dialog = makeAboutDialog();
   return dialog;
+}
+
+// A printer on a blue ground with a network cable below it.
+platform::ui::Image drawIcon() {
+  constexpr int kSize = 32;
+  platform::ui::Image image{kIconId, kSize, kSize,
+                            std::vector<std::uint32_t>(kSize * kSize, 0xFF2060C0u)};
+  auto fill = [&](int x0, int y0, int x1, int y1, std::uint32_t colour) {
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) image.pixels[static_cast<std::size_t>(y * kSize + x)] = colour;
+  };
+  fill(10, 4, 22, 10, 0xFFFFFFFFu);  // sheet
+  fill(5, 10, 27, 21, 0xFFB0B0B0u);  // body
+  fill(15, 21, 17, 27, 0xFFFFFFFFu); // cable
+  fill(8, 27, 24, 29, 0xFFFFFFFFu);  // network
+  return image;
+}
+
+const platform::ui::Image& iconImage() {
+  static const platform::ui::Image image = drawIcon();
+  return image;
 }
 
 const std::string& aboutItemText() {

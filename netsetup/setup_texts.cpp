@@ -27,6 +27,10 @@ QZ_TEXT(welcome, "欢迎使用QZ3317VT网络打印机")
 QZ_TEXT(caption, "WARNING")
 QZ_TEXT(sendAnywayIntro, "这些网络参数可能有误：")
 QZ_TEXT(sendAnywayQuestion, "是否仍要发送到打印机？")
+QZ_TEXT(checkConfirmed, "检查：打印机现在报告新的网络参数")
+QZ_TEXT(checkNoAnswer, "检查：打印机没有回答地址查询")
+QZ_TEXT(checkDiffers, "检查：打印机报告的网络参数与设置的不同：")
+QZ_TEXT(checkUnreachable, "检查：从本机无法在新地址连接打印机：")
 
 #undef QZ_TEXT
 

@@ -47,6 +47,13 @@ const std::string& caption();             // WARNING
 const std::string& sendAnywayIntro();     // 这些网络参数可能有误：
 const std::string& sendAnywayQuestion();  // 是否仍要发送到打印机？
 
+// The line of the check after a save; the last three are followed by the
+// addresses they name.
+const std::string& checkConfirmed();      // 检查：打印机现在报告新的网络参数
+const std::string& checkNoAnswer();       // 检查：打印机没有回答地址查询
+const std::string& checkDiffers();        // 检查：打印机报告的网络参数与设置的不同：
+const std::string& checkUnreachable();    // 检查：从本机无法在新地址连接打印机：
+
 }  // namespace texts
 
 }  // namespace netsetup

@@ -33,6 +33,9 @@ class SetupView {
   virtual void showMessage(const std::string& text) = 0;
   // A box with caption "WARNING" and Yes and No buttons; true for Yes.
   virtual bool confirm(const std::string& text) = 0;
+  // The one line of the check after a save: a box in the dialog, a line of
+  // its own on the command line.
+  virtual void showSaveCheck(const std::string& line) = 0;
 };
 
 }  // namespace netsetup

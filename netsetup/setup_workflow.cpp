@@ -103,41 +103,46 @@ void SetupWorkflow::compareLocalIp(const std::string& localIp, const std::string
   if (localIp != printerIp) view_.showMessage(texts::addressMismatch());
 }
 
-SaveOutcome SetupWorkflow::saveSettings() {
-  Octets ip = view_.address(kIdIpField);
-  Octets mask = view_.address(kIdMaskField);
-  Octets gateway = view_.address(kIdGatewayField);
-  if (!settingsAccepted(ip, mask, gateway)) return SaveOutcome::Declined;
+SaveOutcome SetupWorkflow::saveSettings(SaveCheck* check) {
   CSetupLink link;
   openLink(link);
-  SaveOutcome outcome = SaveOutcome::NotConnected;
   if (!link.ready()) {
     view_.setText(kIdStatusLine, texts::notConnected());
     setBareLabels();
-  } else {
-    view_.setText(kIdCurrentIp, texts::currentIpLabel() + dotted(ip));
-    view_.setText(kIdCurrentMask, texts::currentMaskLabel() + dotted(mask));
-    view_.setText(kIdCurrentGateway, texts::currentGatewayLabel() + dotted(gateway));
-    std::string newLocalIp = view_.addressText(kIdIpField);
-    bool sent = link.SendCommand(setIpCommand(ip, mask, gateway));
-    // The printer's answer to the set command is read and not evaluated.
-    if (link.mode() == LinkMode::Network) {
-      ReplyBuffer discarded{};
-      link.ReadReply(discarded);
-    }
-    if (sent) {
-      view_.setText(kIdStatusLine, texts::saveSucceeded());
-      platform::profile::writeProfileString(kProfileSection, kLocalIpKey, newLocalIp);
-      outcome = SaveOutcome::Sent;
-    } else {
-      view_.setText(kIdStatusLine, texts::saveFailed());
-      setBareLabels();
-      outcome = SaveOutcome::NotSent;
-    }
+    leaveReadState();
+    return SaveOutcome::NotConnected;
   }
+  AddressReply wanted{view_.address(kIdIpField), view_.address(kIdMaskField),
+                      view_.address(kIdGatewayField)};
+  // Asked only now, so that a Yes is never followed by "no printer".
+  if (!settingsAccepted(wanted.ip, wanted.mask, wanted.gateway)) return SaveOutcome::Declined;
+  view_.setText(kIdCurrentIp, texts::currentIpLabel() + dotted(wanted.ip));
+  view_.setText(kIdCurrentMask, texts::currentMaskLabel() + dotted(wanted.mask));
+  view_.setText(kIdCurrentGateway, texts::currentGatewayLabel() + dotted(wanted.gateway));
+  std::string newLocalIp = view_.addressText(kIdIpField);
+  bool sent = link.SendCommand(setIpCommand(wanted.ip, wanted.mask, wanted.gateway));
+  // The printer's answer to the set command is read and not evaluated.
+  if (link.mode() == LinkMode::Network) {
+    ReplyBuffer discarded{};
+    link.ReadReply(discarded);
+  }
+  if (!sent) {
+    view_.setText(kIdStatusLine, texts::saveFailed());
+    setBareLabels();
+    leaveReadState();
+    return SaveOutcome::NotSent;
+  }
+  view_.setText(kIdStatusLine, texts::saveSucceeded());
+  platform::profile::writeProfileString(kProfileSection, kLocalIpKey, newLocalIp);
+  leaveReadState();
+  SaveCheck checked = checkSaved(link.mode(), wanted);
+  if (check != nullptr) *check = checked;
+  return SaveOutcome::Sent;
+}
+
+void SetupWorkflow::leaveReadState() {
   for (int field : kAddressFields) view_.clearAddress(field);
   enableDeviceArea(false);
-  return outcome;
 }
 
 bool SetupWorkflow::settingsAccepted(const Octets& ip, const Octets& mask, const Octets& gateway) {
@@ -147,6 +152,32 @@ bool SetupWorkflow::settingsAccepted(const Octets& ip, const Octets& mask, const
   for (auto problem : problems) question += "\r\n" + problemText(problem);
   question += "\r\n" + texts::sendAnywayQuestion();
   return view_.confirm(question);
+}
+
+SaveCheck SetupWorkflow::checkSaved(LinkMode mode, const AddressReply& sent) {
+  CSetupLink link;
+  link.setMode(mode);
+  // Over TCP the link goes to the local driver IP, now the new address.
+  bool reached = mode == LinkMode::Usb ? link.FindUsbDevice() : link.ConnectTcp();
+  if (mode == LinkMode::Network) link.closeConnection();
+  ReplyBuffer reply{};
+  bool answered = reached && link.SendCommand(checkIpCommand()) &&
+                  readTagged(link, reply, isAddressReply) && isAddressReply(reply);
+  SaveCheck outcome = SaveCheck::Confirmed;
+  std::string line = texts::checkConfirmed();
+  if (!reached && mode == LinkMode::Network) {
+    outcome = SaveCheck::Unreachable;
+    line = texts::checkUnreachable() + dotted(sent.ip);
+  } else if (!answered) {
+    outcome = SaveCheck::NoAnswer;
+    line = texts::checkNoAnswer();
+  } else if (AddressReply now = parseAddressReply(reply); now != sent) {
+    outcome = SaveCheck::Differs;
+    line = texts::checkDiffers() + dotted(now.ip) + " / " + dotted(now.mask) + " / " +
+           dotted(now.gateway);
+  }
+  view_.showSaveCheck(line);
+  return outcome;
 }
 
 void SetupWorkflow::queryLocalIp() {

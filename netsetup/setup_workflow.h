@@ -7,10 +7,17 @@
 // is carried from one action to the next but what the controls show and
 // the keys "PrintPortInUse" and "Connect".
 //
-// Beyond the dialog's own rules, save checks the new settings first
-// (netsetup/settings_check.h): when they look wrong, the view is asked once
-// whether to send them anyway, and a No ends the action with nothing sent
-// and nothing changed.
+// Beyond the dialog's own rules, for administrators:
+// - Once the printer was found, save checks the new settings
+//   (netsetup/settings_check.h): when they look wrong, the view is asked
+//   once whether to send them anyway, and a No ends the action with nothing
+//   sent and nothing changed.
+// - After a save that delivered its command, the printer is asked for its
+//   addresses again, on a link of its own: over TCP at the new address
+//   (the rewritten local driver IP), on USB when the save went there. The
+//   view gets one line (SaveCheck): the printer reports the new settings,
+//   reports others (named), does not answer, or cannot be reached at the
+//   new address from this computer.
 #pragma once
 
 #include <string>
@@ -22,6 +29,7 @@ namespace netsetup {
 
 enum class FindOutcome { Read, NotConnected, CommunicationError };
 enum class SaveOutcome { Sent, NotSent, NotConnected, Declined };
+enum class SaveCheck { Confirmed, Differs, NoAnswer, Unreachable };
 
 class SetupWorkflow {
  public:
@@ -31,8 +39,9 @@ class SetupWorkflow {
   void initDialog();
   // Button 1000: reads the printer's addresses and MAC address.
   FindOutcome findDevice();
-  // Button 1001: sends fields 1003-1005 to the printer.
-  SaveOutcome saveSettings();
+  // Button 1001: sends fields 1003-1005 to the printer. `check`, when
+  // given, receives the outcome of the check after a delivered save.
+  SaveOutcome saveSettings(SaveCheck* check = nullptr);
   // Button 1015: shows the local driver IP in field 1016.
   void queryLocalIp();
   // The status text, the bare labels, cleared and disabled fields.
@@ -50,8 +59,14 @@ class SetupWorkflow {
   void compareLocalIp(const std::string& localIp, const std::string& printerIp);
   void setBareLabels();
   void enableDeviceArea(bool enabled);
+  // The end of every save: fields 1003-1005 cleared, the device area
+  // disabled.
+  void leaveReadState();
   // False when the checks found problems and the view declined to send.
   bool settingsAccepted(const Octets& ip, const Octets& mask, const Octets& gateway);
+  // Asks the printer for its addresses again after a save in `mode`, and
+  // shows the line of the outcome.
+  SaveCheck checkSaved(LinkMode mode, const AddressReply& sent);
 
   SetupView& view_;
 };

@@ -54,7 +54,8 @@ class FakeUsbBus final : public platform::usb::Bus {
    public:
     explicit FakeHandle(FakeUsbBus& bus) : bus_(bus) { ++bus_.openHandles; }
     ~FakeHandle() override { --bus_.openHandles; }
-    platform::usb::WriteResult write(std::span<const std::uint8_t> data) override {
+    platform::usb::WriteResult write(std::span<const std::uint8_t> data,
+                                     std::chrono::milliseconds) override {
       auto n = std::min(data.size(), bus_.writeChunk);
       bus_.written.emplace_back(reinterpret_cast<const char*>(data.data()), n);
       return {n > 0, n};

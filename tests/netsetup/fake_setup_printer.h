@@ -45,7 +45,8 @@ class FakeSetupPrinter final : public platform::usb::Bus, public platform::net::
 
   FakeSetupPrinter() {
     answers["CheckIP;"] = {addressReply({192, 168, 1, 20}, {255, 255, 255, 0}, {192, 168, 1, 1})};
-    answers["CheckMAC;"] = {"MACadd:00:1B:A9:33:17:01"};
+    // A C string, as the printer sends it.
+    answers["CheckMAC;"] = {std::string("MACadd:00:1B:A9:33:17:01\0", 25)};
   }
 
   // The USB side.
@@ -54,11 +55,18 @@ class FakeSetupPrinter final : public platform::usb::Bus, public platform::net::
   bool opensFail = false;
   std::size_t writeChunk = std::numeric_limits<std::size_t>::max();  // bytes per write call
   int failingWriteCalls = 0;                                         // the first calls fail
+  bool stalled = false;  // writes take nothing and run out of time
 
   // The network side: where the printer listens; nothing: nowhere.
   std::optional<Endpoint> listening = Endpoint{{0xC0A80114}, 9100};  // 192.168.1.20:9100
   int failingSends = 0;  // the first sends fail
+  bool noSocket = false;  // no socket can be made
   bool closeAfterReply = false;
+
+  // A set command changes what "CheckIP;" answers; with `movesWithSetIp`
+  // the TCP port follows the new address.
+  bool appliesSetIp = true;
+  bool movesWithSetIp = false;
 
   // The replies of each command, by its bytes.
   std::map<std::string, std::vector<std::string>> answers;
@@ -68,6 +76,7 @@ class FakeSetupPrinter final : public platform::usb::Bus, public platform::net::
   std::vector<std::string> writeCalls;      // the bytes of each USB write call
   std::vector<std::string> usbCommands;     // what each write pipe carried
   std::vector<std::chrono::milliseconds> readLimits;  // of each USB read
+  std::vector<std::chrono::milliseconds> writeLimits;  // of each USB write call
   std::vector<Endpoint> attempts;           // every connection attempt
   std::vector<platform::net::TcpLimits> limits;  // of each connection made
   std::vector<std::string> frames;          // what each connection carried
@@ -91,6 +100,7 @@ class FakeSetupPrinter final : public platform::usb::Bus, public platform::net::
 
   platform::net::ConnectResult connect(const Endpoint& peer,
                                        const platform::net::TcpLimits& tcpLimits) override {
+    if (noSocket) return {platform::net::NetStatus::NoSocket, nullptr};
     attempts.push_back(peer);
     if (!listening || peer != *listening) return {platform::net::NetStatus::Refused, nullptr};
     limits.push_back(tcpLimits);
@@ -105,6 +115,15 @@ class FakeSetupPrinter final : public platform::usb::Bus, public platform::net::
   }
 
  private:
+  void carryOut(const std::string& command) {
+    if (!appliesSetIp || command.size() != 19 || !command.starts_with("SetIP=")) return;
+    answers["CheckIP;"] = {"IPadd:" + command.substr(6, 12)};
+    if (!movesWithSetIp || !listening) return;
+    Octets ip{};
+    std::copy_n(command.begin() + 6, 4, ip.begin());
+    listening->address = platform::net::Ipv4Address::fromOctets(ip);
+  }
+
   std::vector<std::string> repliesTo(const std::string& command) const {
     auto it = answers.find(command);
     return it == answers.end() ? std::vector<std::string>{} : it->second;
@@ -119,9 +138,13 @@ class FakeSetupPrinter final : public platform::usb::Bus, public platform::net::
       --printer_.openHandles;
       if (!writePipe_ || written_.empty()) return;
       printer_.usbCommands.push_back(written_);
+      printer_.carryOut(written_);
       for (auto& reply : printer_.repliesTo(written_)) printer_.usbQueue_.push_back(reply);
     }
-    platform::usb::WriteResult write(std::span<const std::uint8_t> data) override {
+    platform::usb::WriteResult write(std::span<const std::uint8_t> data,
+                                     std::chrono::milliseconds limit) override {
+      printer_.writeLimits.push_back(limit);
+      if (printer_.stalled) return {false, 0, true};
       auto n = std::min(data.size(), printer_.writeChunk);
       std::string bytes(reinterpret_cast<const char*>(data.data()), n);
       printer_.writeCalls.push_back(bytes);
@@ -162,10 +185,12 @@ class FakeSetupPrinter final : public platform::usb::Bus, public platform::net::
       printer_.frames.push_back(frame);
       if (frame.starts_with("NET.")) {
         for (auto& reply : printer_.repliesTo(frame.substr(4))) inbox_ += reply;
+        printer_.carryOut(frame.substr(4));
       }
       return {platform::net::NetStatus::Ok, data.size()};
     }
-    platform::net::TransferResult receive(std::span<std::uint8_t> buffer) override {
+    platform::net::TransferResult receive(std::span<std::uint8_t> buffer,
+                                          std::chrono::milliseconds) override {
       if (inbox_.empty()) {
         return {printer_.closeAfterReply && replied_ ? platform::net::NetStatus::Closed
                                                      : platform::net::NetStatus::TimedOut,

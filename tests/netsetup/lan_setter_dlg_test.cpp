@@ -54,6 +54,7 @@ TEST_F(SetupDialog, OpensWithTheTemplateTextsAndTheThreeFieldsDisabled) {
   host.flush();
   auto shown = lines();
   EXPECT_TRUE(shown.starts_with("dialog 102 \"QZ3317VT网络打印机参数设置\" ")) << shown;
+  EXPECT_TRUE(has(shown, "window icon 129")) << shown;
   for (auto line : {"control 1003 disabled", "control 1004 disabled", "control 1005 disabled",
                     "control 1001 disabled", "control 1016 enabled", "control 1 hidden",
                     "control 1015 hidden", "text 1010 \"欢迎使用QZ3317VT网络打印机\"",
@@ -73,11 +74,15 @@ TEST_F(SetupDialog, FindShowsThePrinterThenTypedSettingsAreSavedAndTheFieldsClea
     EXPECT_TRUE(has(found, line)) << line << "\n" << found;
 
   auto saved = send({"type 1003 192.168.1.30", "type 1004 255.255.255.", "click 1001"});
-  EXPECT_EQ(lastUsbCommand(), setCommand({192, 168, 1, 30}, {255, 255, 255, 0}, {192, 168, 1, 1}));
+  // The set command, then the check's query.
+  EXPECT_EQ(printer.usbCommands.at(2),
+            setCommand({192, 168, 1, 30}, {255, 255, 255, 0}, {192, 168, 1, 1}));
+  EXPECT_EQ(lastUsbCommand(), "CheckIP;");
   EXPECT_EQ(setupKey(netsetup::kLocalIpKey), "192.168.1.30");
   for (auto line : {"text 1010 \"网络参数设置成功\"", "text 1012 \"当前IP地址：192.168.1.30\"",
                     "text 1003 \"0.0.0.0\"",
-                    "control 1001 disabled", "control 1012 disabled"})
+                    "control 1001 disabled", "control 1012 disabled",
+                    "message plain \"WARNING\" \"检查：打印机现在报告新的网络参数\""})
     EXPECT_TRUE(has(saved, line)) << line << "\n" << saved;
   EXPECT_EQ(send({"type 1003 1.2.3.4"}), "error type: control 1003 is hidden or disabled\n");
 }
@@ -93,7 +98,8 @@ TEST_F(SetupDialog, DoubtfulSettingsAreSentOnlyAfterAYes) {
   EXPECT_EQ(setupKey(netsetup::kLocalIpKey), "<missing>");
 
   send({"type 1005 10.0.0.1", "answer yes", "click 1001"});
-  EXPECT_EQ(lastUsbCommand(), setCommand({192, 168, 1, 20}, {255, 255, 255, 0}, {10, 0, 0, 1}));
+  EXPECT_EQ(printer.usbCommands.at(2),
+            setCommand({192, 168, 1, 20}, {255, 255, 255, 0}, {10, 0, 0, 1}));
 }
 
 TEST_F(SetupDialog, FindWithoutAPrinterSaysSoInABoxThenInTheStatusLine) {

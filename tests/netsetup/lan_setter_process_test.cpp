@@ -14,6 +14,7 @@
 
 #include "base/unique_fd.h"
 #include "tests/support/case_names.h"
+#include "tests/support/loopback_peer.h"
 #include "tests/support/printer_process.h"
 #include "tests/support/process.h"
 
@@ -155,6 +156,17 @@ std::vector<FaultCase> faultCases() {
        found + "MAC地址：\n" + values},
       {"usb mac reply of 260 bytes", false, "fault.CheckMAC = pad-260", 0, found + padded + values},
       {"tcp mac reply of 260 bytes", true, "fault.CheckMAC = pad-260", 0, found + padded + values},
+      // A printer that stops taking data costs one write limit on USB and one
+      // reply limit over TCP.
+      {"usb printer that takes no data", false, "stalled = 1", 1, error},
+      {"tcp printer that takes no data", true, "stalled = 1", 1, error},
+      // What the printer sent is data: no byte of it starts a line or
+      // reaches the terminal as a control sequence.
+      {"usb mac with control bytes", false,
+       "reply.CheckMAC = MACadd:\\x1b[2J\\r\\nWARNING: x\\\\\\x7f\\0", 0,
+       found + "MAC地址：\\x1B[2J\\r\\nWARNING: x\\\\\\x7F\n" + values},
+      {"tcp mac with control bytes", true, "reply.CheckMAC = MACadd:\\t\\x07\\r\\0", 0,
+       found + "MAC地址：\\t\\x07\\r\n" + values},
       {"usb mask with a zero octet", false, "value.Mask = 255.255.255.0", 0,
        found + "MAC地址：00:1B:A9:33:17:01\n当前IP地址：127.0.0.2\n当前子网掩码：255.255.255.0\n"
                "当前默认网关：127.0.0.1\n"},
@@ -191,7 +203,10 @@ TEST_F(LanSetter, SaveOverUsbGivesThePrinterItsNewAddress) {
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, kNoDriver + foundLines("127.0.0.2") +
                             "网络参数设置成功\nMAC地址：00:1B:A9:33:17:01\n当前IP地址：127.0.0.66\n"
-                            "当前子网掩码：255.0.0.0\n当前默认网关：127.0.0.1\n");
+                            "当前子网掩码：255.0.0.0\n当前默认网关：127.0.0.1\n"
+                            "检查：打印机现在报告新的网络参数\n");
+  // The check asked the printer again, on USB.
+  EXPECT_TRUE(requests().ends_with(";\nCheckIP;\n")) << requests();
   EXPECT_NE(winIni().find("PrintPortInUse=127.0.0.66\r\n"), std::string::npos);
   EXPECT_NE(requests().find("SetIP=\\x7f\\0\\0B\\xff\\0\\0\\0\\x7f\\0\\0\\x01;"), std::string::npos)
       << requests();
@@ -203,14 +218,56 @@ TEST_F(LanSetter, SaveOverUsbGivesThePrinterItsNewAddress) {
 TEST_F(LanSetter, SaveOverTcpSendsTheFramedCommandWithABlankOctetAsZero) {
   startOnNetwork("fault.tcp = close-after-reply");
   std::string newIp = address.substr(0, address.rfind('.') + 1) + "7";
-  // The gateway's last octet is left blank: 127.0.0.0, outside no subnet of /8.
-  auto result = run({"--save", newIp, "255.0.0.0", "127.0.0."});
+  // The gateway's second octet is left blank: 127.0.0.1.
+  auto result = run({"--save", newIp, "255.0.0.0", "127..0.1"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_NE(result.out.find("网络参数设置成功\n"), std::string::npos) << result.out;
-  EXPECT_NE(result.out.find("当前默认网关：127.0.0.0\n"), std::string::npos);
+  EXPECT_NE(result.out.find("当前默认网关：127.0.0.1\n"), std::string::npos);
   EXPECT_NE(winIni().find("PrintPortInUse=" + newIp + "\r\n"), std::string::npos);
   EXPECT_NE(requests().find("NET.SetIP=\\x7f"), std::string::npos) << requests();
-  EXPECT_NE(requests().find("\\xff\\0\\0\\0\\x7f\\0\\0\\0;\n"), std::string::npos) << requests();
+  EXPECT_NE(requests().find("\\xff\\0\\0\\0\\x7f\\0\\0\\x01;\n"), std::string::npos) << requests();
+  // The simulated printer keeps listening where it was: the check finds
+  // nobody at the new address.
+  EXPECT_TRUE(result.out.ends_with("检查：从本机无法在新地址连接打印机：" + newIp + "\n")) << result.out;
+}
+
+TEST_F(LanSetter, SaveOverTcpKeepingTheAddressIsCheckedThere) {
+  startOnNetwork();
+  auto result = run({"--save", address, "255.0.0.0", "127.0.0.9"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(result.out.ends_with("当前默认网关：127.0.0.9\n检查：打印机现在报告新的网络参数\n"))
+      << result.out;
+  EXPECT_TRUE(requests().ends_with(";\nNET.CheckIP;\n")) << requests();
+}
+
+// A silent address costs the 5000 ms connect limit, not the system's.
+TEST_F(LanSetter, FindAtASilentAddressEndsAfterTheConnectLimit) {
+  auto silentAddress = testing_support::freeLoopbackAddress(9100);
+  testing_support::SilentPeer silent(silentAddress, 9100);
+  startOnUsb("unplugged = 1");
+  setLocalIp(testing_support::dottedAddress(silentAddress));
+  auto started = std::chrono::steady_clock::now();
+  auto result = run({"--find"});
+  auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, std::string("WARNING: 未连接打印机设备\n未连接打印机设备\n") + kResetLines);
+  EXPECT_GE(took, std::chrono::milliseconds(5000));
+  EXPECT_LT(took, std::chrono::seconds(60));
+  EXPECT_NE(winIni().find("Connect=0"), std::string::npos);
+}
+
+// 0.0.0.0 would reach this computer's own port 9100: no socket is made for
+// it, so not even the loopback-only rule hears of an attempt.
+TEST_F(LanSetter, ALocalDriverIpOfZeroIsNoAddress) {
+  startOnUsb("unplugged = 1");
+  for (const char* zero : {"0.0.0.0", "0"}) {
+    setLocalIp(zero);
+    auto result = run({"--find"});
+    EXPECT_EQ(result.exitCode, 1) << zero;
+    EXPECT_EQ(result.err, "") << zero;
+    EXPECT_EQ(result.out, std::string("WARNING: 未连接打印机设备\n未连接打印机设备\n") + kResetLines);
+    EXPECT_NE(winIni().find("Connect=0"), std::string::npos);
+  }
 }
 
 struct RefusalCase {
@@ -226,7 +283,11 @@ std::vector<RefusalCase> refusalCases() {
       {"network address", {"127.0.0.0", "255.0.0.0", "127.0.0.1"}, "IP地址是子网的网络地址"},
       {"broadcast address", {"127.255.255.255", "255.0.0.0", "127.0.0.1"},
        "IP地址是子网的广播地址"},
-      {"zero address", {"0.0.0.0", "255.0.0.0", "0.0.0.1"}, "IP地址为0.0.0.0"},
+      {"zero address", {"0.0.0.0", "255.0.0.0", "127.0.0.1"},
+       "IP地址属于0.0.0.0/8、组播（224.0.0.0/4）或保留（240.0.0.0/4）地址"},
+      {"mask shorter than 8 bits", {"127.0.0.9", "254.0.0.0", "127.0.0.1"}, "子网掩码短于8位"},
+      {"gateway equal to the address", {"127.0.0.9", "255.0.0.0", "127.0.0.9"},
+       "默认网关与IP地址相同"},
   };
 }
 
@@ -289,11 +350,16 @@ TEST_F(LanSetter, DialogAboutBoxTakesTheInputUntilItsOkCloses) {
   dialog.closeInput();
   std::string out;
   while (auto line = dialog.readLine())
-    if (line->starts_with("dialog") || line->starts_with("end") || line->starts_with("error"))
+    if (line->starts_with("dialog") || line->starts_with("end") || line->starts_with("error") ||
+        line->starts_with("window icon") || line->starts_with("picture"))
       out += *line + "\n";
   EXPECT_EQ(dialog.wait(), 0);
+  // Icon 129: the setup dialog's window icon, and the about box's picture
+  // at 14, 14, 20 x 20 dialog units.
   EXPECT_EQ(out, "dialog 102 \"QZ3317VT网络打印机参数设置\" 527x346\n"
+                 "window icon 129\n"
                  "dialog 100 \"关于 QZ3317VT网络打印机网络参数设置\" 255x101\n"
+                 "picture 1100 129 0 0 30 33\n"
                  "error click: no button 1000\nend 1\nend 2\n");
   EXPECT_EQ(requests().find("CheckIP;"), std::string::npos);
 }

@@ -2,6 +2,8 @@
 // checks of new settings, and the addresses on lan_setter's command line.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "net/ipv4.h"
 #include "netsetup/address_field.h"
 #include "netsetup/scripted_run.h"
@@ -55,17 +57,52 @@ std::vector<CheckCase> checkCases() {
   return {
       {"sound settings", "192.168.1.20", "255.255.255.0", "192.168.1.1", {}},
       {"sound 16 bit subnet", "172.16.5.4", "255.255.0.0", "172.16.0.1", {}},
+      {"sound 8 bit subnet", "10.0.0.5", "255.0.0.0", "10.0.0.1", {}},
+      // The mask.
       {"mask with a hole", "192.168.1.20", "255.0.255.0", "192.168.1.1", {P::MaskNotContiguous}},
       {"mask with a stray low bit", "192.168.1.20", "255.255.255.1", "192.168.1.1",
        {P::MaskNotContiguous, P::GatewayOutsideSubnet}},
-      {"gateway elsewhere", "192.168.1.20", "255.255.255.0", "192.168.2.1",
-       {P::GatewayOutsideSubnet}},
+      {"mask of 7 bits", "10.0.0.5", "254.0.0.0", "10.0.0.1", {P::MaskTooShort}},
+      {"mask of no bits", "10.0.0.5", "0.0.0.0", "10.0.0.1", {P::MaskTooShort}},
+      // The address.
       {"network address", "192.168.1.0", "255.255.255.0", "192.168.1.1", {P::AddressIsNetwork}},
       {"broadcast address", "10.255.255.255", "255.0.0.0", "10.0.0.1", {P::AddressIsBroadcast}},
-      {"zero address", "0.0.0.0", "255.255.255.0", "0.0.0.1", {P::AddressIsZero}},
-      {"31 bit subnet has no broadcast", "10.0.0.1", "255.255.255.254", "10.0.0.0", {}},
-      {"32 bit subnet", "10.0.0.1", "255.255.255.255", "10.0.0.1", {}},
-      {"no gateway", "192.168.1.20", "255.255.255.0", "0.0.0.0", {P::GatewayOutsideSubnet}},
+      {"zero address", "0.0.0.0", "255.255.255.0", "0.0.0.1",
+       {P::AddressUnusable, P::GatewayUnusable}},
+      {"address in 0.0.0.0/8", "0.1.2.3", "255.255.255.0", "0.0.0.0", {P::AddressUnusable}},
+      {"multicast address", "239.1.2.3", "255.0.0.0", "0.0.0.0", {P::AddressUnusable}},
+      {"reserved address", "240.0.0.5", "255.255.255.0", "0.0.0.0", {P::AddressUnusable}},
+      {"all ones address", "255.255.255.255", "255.255.255.0", "0.0.0.0", {P::AddressUnusable}},
+      // The gateway.
+      {"no gateway", "192.168.1.20", "255.255.255.0", "0.0.0.0", {}},
+      {"gateway elsewhere", "192.168.1.20", "255.255.255.0", "192.168.2.1",
+       {P::GatewayOutsideSubnet}},
+      {"gateway equal to the address", "192.168.1.20", "255.255.255.0", "192.168.1.20",
+       {P::GatewayIsAddress}},
+      {"gateway at the network address", "192.168.1.20", "255.255.255.0", "192.168.1.0",
+       {P::GatewayIsNetwork}},
+      {"gateway at the broadcast address", "192.168.1.20", "255.255.255.0", "192.168.1.255",
+       {P::GatewayIsBroadcast}},
+      {"gateway in 0.0.0.0/8", "192.168.1.20", "255.255.255.0", "0.0.0.1",
+       {P::GatewayUnusable, P::GatewayOutsideSubnet}},
+      {"multicast gateway", "192.168.1.20", "255.255.255.0", "224.0.0.1",
+       {P::GatewayUnusable, P::GatewayOutsideSubnet}},
+      {"all ones gateway", "192.168.1.20", "255.255.255.0", "255.255.255.255",
+       {P::GatewayUnusable, P::GatewayOutsideSubnet}},
+      {"network address and broadcast gateway", "192.168.1.0", "255.255.255.0", "192.168.1.255",
+       {P::AddressIsNetwork, P::GatewayIsBroadcast}},
+      // The smallest subnets.
+      {"30 bit subnet, gateway at its broadcast", "10.0.0.1", "255.255.255.252", "10.0.0.3",
+       {P::GatewayIsBroadcast}},
+      {"31 bit subnet has no network or broadcast", "10.0.0.0", "255.255.255.254", "10.0.0.1", {}},
+      {"31 bit subnet, the other end as gateway", "10.0.0.1", "255.255.255.254", "10.0.0.0", {}},
+      {"31 bit subnet, gateway elsewhere", "10.0.0.1", "255.255.255.254", "10.0.0.2",
+       {P::GatewayOutsideSubnet}},
+      {"32 bit subnet without gateway", "10.0.0.1", "255.255.255.255", "0.0.0.0", {}},
+      {"32 bit subnet, gateway equal to the address", "10.0.0.1", "255.255.255.255", "10.0.0.1",
+       {P::GatewayIsAddress}},
+      {"32 bit subnet, gateway elsewhere", "10.0.0.1", "255.255.255.255", "10.0.0.2",
+       {P::GatewayOutsideSubnet}},
   };
 }
 
@@ -78,6 +115,17 @@ TEST_P(CheckSettings, FindsWhatANetworkEngineerWould) {
 
 INSTANTIATE_TEST_SUITE_P(Settings, CheckSettings, ::testing::ValuesIn(checkCases()),
                          testing_support::CaseNameFrom<&CheckCase::what>{});
+
+TEST(CheckSettings, EveryProblemHasALineOfItsOwn) {
+  std::set<std::string> lines;
+  for (int p = 0; p <= static_cast<int>(SettingsProblem::GatewayIsBroadcast); ++p) {
+    std::string line = netsetup::problemText(static_cast<SettingsProblem>(p));
+    EXPECT_FALSE(line.empty()) << p;
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << p;
+    lines.insert(line);
+  }
+  EXPECT_EQ(lines.size(), static_cast<std::size_t>(SettingsProblem::GatewayIsBroadcast) + 1);
+}
 
 TEST(FieldArgument, TakesFourPartsEachBlankOrAnOctet) {
   EXPECT_EQ(netsetup::parseFieldArgument("192.168.1.20")->text(), "192.168.1.20");

@@ -9,6 +9,7 @@
 #include "netsetup/setup_link.h"
 #include "setup_fixture.h"
 #include "tests/support/case_names.h"
+#include "tests/support/loopback_peer.h"
 
 namespace netsetup_test {
 namespace {
@@ -111,10 +112,38 @@ TEST_F(UsbLink, AFailedCallIsFollowedByTheNext) {
   EXPECT_FALSE(send("CheckIP;"));
 }
 
+TEST_F(UsbLink, AllWriteCallsOfASendWaitAtMost1000msTogether) {
+  printer.writeChunk = 3;
+  EXPECT_TRUE(send("CheckIP;"));
+  ASSERT_EQ(printer.writeLimits.size(), 3u);
+  EXPECT_LE(printer.writeLimits[0], std::chrono::milliseconds(1000));
+  EXPECT_GT(printer.writeLimits[0], std::chrono::milliseconds(900));
+  // Each call gets what the calls before it left.
+  EXPECT_LE(printer.writeLimits[2], printer.writeLimits[1]);
+  EXPECT_LE(printer.writeLimits[1], printer.writeLimits[0]);
+}
+
+TEST_F(UsbLink, APrinterThatTakesNoDataFailsTheSend) {
+  printer.stalled = true;
+  EXPECT_FALSE(send("CheckIP;"));
+  EXPECT_TRUE(printer.usbCommands.empty());
+  EXPECT_EQ(printer.openHandles, 0);
+}
+
 TEST_F(UsbLink, WritePipeThatCannotBeOpenedFailsTheSend) {
   printer.opensFail = true;
   EXPECT_FALSE(send("CheckIP;"));
   EXPECT_TRUE(printer.writeCalls.empty());
+}
+
+TEST_F(UsbLink, AShortAddressReplyIsNone) {
+  printer.answers["CheckIP;"] = {std::string("IPadd:\x7f\0\0\x09\xff\0\0\0\x7f\0\0", 17), "Busy;"};
+  ASSERT_TRUE(send("CheckIP;"));
+  netsetup::ReplyBuffer reply{};
+  EXPECT_FALSE(link.ReadReply(reply));
+  // Another reply of any length is a reply.
+  reply.fill(0);
+  EXPECT_TRUE(link.ReadReply(reply));
 }
 
 TEST_F(UsbLink, EachReadWaitsAtMost500msOnTheReadPipe) {
@@ -162,6 +191,10 @@ std::vector<AddressCase> addressCases() {
       // leading zeros make octal parts.
       {"cut to 15 characters", "192.168.001.0200", platform::net::Endpoint{{0xC0A80110}, 9100}},
       {"not an address", "192.168.1.300", std::nullopt},
+      // This computer's own port 9100, not a printer.
+      {"the zero address", "0.0.0.0", std::nullopt},
+      {"zero in one part", "0", std::nullopt},
+      {"zero in hexadecimal", "0x0", std::nullopt},
       {"a host name", "printer", std::nullopt},
   };
 }
@@ -187,13 +220,25 @@ TEST_P(ConnectTcp, GoesToPort9100OfTheLocalDriverIp) {
 INSTANTIATE_TEST_SUITE_P(LocalDriverIp, ConnectTcp, ::testing::ValuesIn(addressCases()),
                          testing_support::CaseNameFrom<&AddressCase::what>{});
 
-TEST_F(SetupFixture, ConnectionsWaitAtMost5000msPerSendAndReceive) {
+TEST_F(SetupFixture, ConnectionsWaitAtMost5000msToConnectAndPerSend) {
   setLocalIp("192.168.1.20");
   CSetupLink link;
   ASSERT_TRUE(link.ConnectTcp());
   ASSERT_EQ(printer.limits.size(), 1u);
+  EXPECT_EQ(printer.limits[0].connect, std::chrono::milliseconds(5000));
   EXPECT_EQ(printer.limits[0].send, std::chrono::milliseconds(5000));
-  EXPECT_EQ(printer.limits[0].receive, std::chrono::milliseconds(5000));
+}
+
+TEST_F(SetupFixture, WithoutASocketNothingIsTriedAndConnectKeepsItsValue) {
+  setLocalIp("192.168.1.20");
+  printer.noSocket = true;
+  CSetupLink link;
+  EXPECT_FALSE(link.ConnectTcp());
+  EXPECT_FALSE(link.ready());
+  EXPECT_EQ(setupKey(netsetup::kConnectKey), "<missing>");
+  platform::profile::writeProfileString(netsetup::kProfileSection, netsetup::kConnectKey, "1");
+  EXPECT_FALSE(link.ConnectTcp());
+  EXPECT_EQ(setupKey(netsetup::kConnectKey), "1");
 }
 
 TEST_F(SetupFixture, WithoutTheWindowsFolderNoConnectionIsTriedAndConnectIsNotWritten) {
@@ -266,6 +311,124 @@ TEST_F(NetworkLink, AFailedReconnectionEndsTheSendAndTheReads) {
 TEST_F(NetworkLink, CommandsLongerThan256BytesAreNotSent) {
   EXPECT_FALSE(link.SendCommand(netsetup::Bytes(257, 'A')));
   EXPECT_TRUE(printer.attempts.empty());
+}
+
+// --- Network replies against a loopback peer ---------------------------------
+
+using testing_support::Segment;
+using std::chrono::milliseconds;
+
+const std::string kAddress18("IPadd:\xC0\xA8\x01\x14\xFF\xFF\xFF\x00\xC0\xA8\x01\x01", 18);
+const std::string kMac("MACadd:00:1B:A9:33:17:01\0", 25);
+
+// The link with the socket connector, going to port 9100 of a loopback
+// address of the test's own, with a short reply limit where a case waits
+// it out.
+class LoopbackLink : public ::testing::Test {
+ protected:
+  LoopbackLink() {
+    platform::profile::writeProfileString(netsetup::kProfileSection, netsetup::kLocalIpKey,
+                                          testing_support::dottedAddress(address));
+  }
+  CSetupLink makeLink(milliseconds network) {
+    netsetup::LinkLimits limits;
+    limits.network = network;
+    return CSetupLink(noUsb, platform::net::connector(), limits);
+  }
+
+  testing_support::TempRoot root;
+  FakeSetupPrinter noUsb;
+  std::uint32_t address = testing_support::freeLoopbackAddress(9100);
+};
+
+struct SegmentCase {
+  std::string what;
+  netsetup::Bytes command;
+  std::vector<Segment> segments;
+  bool closeAfter;
+  std::optional<std::string> reply;  // nothing: no reply
+};
+
+std::vector<SegmentCase> segmentCases() {
+  auto checkIp = netsetup::checkIpCommand();
+  auto checkMac = netsetup::checkMacCommand();
+  milliseconds later{50};
+  return {
+      {"address reply split after 8 bytes", checkIp,
+       {{kAddress18.substr(0, 8)}, {kAddress18.substr(8), later}}, false, kAddress18},
+      {"address reply byte by byte in part", checkIp,
+       {{"I"}, {"Padd:", later}, {kAddress18.substr(6, 5), later}, {kAddress18.substr(11), later}},
+       false, kAddress18},
+      {"address reply with bytes behind it", checkIp, {{kAddress18 + "tail"}}, false,
+       kAddress18 + "tail"},
+      {"address reply that stops after 8 bytes", checkIp, {{kAddress18.substr(0, 8)}}, false,
+       std::nullopt},
+      {"address reply cut off by a close", checkIp, {{kAddress18.substr(0, 17)}}, true,
+       std::nullopt},
+      {"another reply is taken as it is", checkIp, {{"Busy;"}}, false, "Busy;"},
+      {"mac reply split before its zero", checkMac,
+       {{kMac.substr(0, 10)}, {kMac.substr(10, 14), later}, {kMac.substr(24), later}}, false, kMac},
+      {"mac reply without its zero", checkMac, {{kMac.substr(0, 24)}}, false, std::nullopt},
+      {"mac reply without its zero, then a close", checkMac, {{kMac.substr(0, 24)}}, true,
+       kMac.substr(0, 24)},
+      {"mac reply of 260 bytes without a zero", checkMac,
+       {{"MACadd:" + std::string(200, 'F')}, {std::string(60, 'F'), later}}, false,
+       "MACadd:" + std::string(253, 'F')},
+      {"nothing", checkIp, {}, false, std::nullopt},
+  };
+}
+
+class NetworkReplies : public LoopbackLink, public ::testing::WithParamInterface<SegmentCase> {};
+
+TEST_P(NetworkReplies, AreReadWholeWithinTheLimit) {
+  const auto& c = GetParam();
+  testing_support::ScriptedPeer peer(address, 9100, {c.segments}, c.closeAfter);
+  // A reply expected whole never waits for the limit; the others wait it
+  // out.
+  CSetupLink link = makeLink(c.reply ? milliseconds(10000) : milliseconds(400));
+  ASSERT_TRUE(link.ConnectTcp());
+  link.closeConnection();
+  ASSERT_TRUE(link.SendCommand(c.command));
+  netsetup::ReplyBuffer reply{};
+  bool read = link.ReadReply(reply);
+  EXPECT_EQ(read, c.reply.has_value());
+  if (c.reply) {
+    auto size = static_cast<std::ptrdiff_t>(c.reply->size());
+    EXPECT_EQ(std::string(reply.begin(), reply.begin() + size), *c.reply);
+  }
+  // The connection is gone: a second read finds none.
+  reply.fill(0);
+  EXPECT_FALSE(link.ReadReply(reply));
+}
+
+INSTANTIATE_TEST_SUITE_P(Segments, NetworkReplies, ::testing::ValuesIn(segmentCases()),
+                         testing_support::CaseNameFrom<&SegmentCase::what>{});
+
+// The reply's limit is one for all its segments, not one per segment.
+TEST_F(LoopbackLink, ATricklingReplyEndsAtTheLimit) {
+  std::vector<Segment> trickle;
+  for (char c : kAddress18) trickle.push_back({std::string(1, c), milliseconds(300)});
+  testing_support::ScriptedPeer peer(address, 9100, {trickle});
+  CSetupLink link = makeLink(milliseconds(500));
+  ASSERT_TRUE(link.ConnectTcp());
+  link.closeConnection();
+  ASSERT_TRUE(link.SendCommand(netsetup::checkIpCommand()));
+  netsetup::ReplyBuffer reply{};
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(link.ReadReply(reply));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, milliseconds(5000));
+}
+
+TEST_F(LoopbackLink, ASilentAddressEndsTheConnectionAttemptAtTheLimit) {
+  testing_support::SilentPeer silent(address, 9100);
+  CSetupLink link = makeLink(milliseconds(300));
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(link.ConnectTcp());
+  EXPECT_GE(std::chrono::steady_clock::now() - started, milliseconds(300));
+  EXPECT_FALSE(link.ready());
+  EXPECT_EQ(platform::profile::getProfileString(netsetup::kProfileSection, netsetup::kConnectKey,
+                                                "", 8),
+            "0");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "netsetup/setup_texts.h"
 #include "netsetup/setup_workflow.h"
 #include "setup_fixture.h"
+#include "tests/support/loopback_peer.h"
 #include "text/codepage.h"
 
 namespace netsetup_test {
@@ -186,13 +187,46 @@ TEST_F(Workflow, FindOverTheNetworkUsesAProbeAndAConnectionPerCommand) {
   EXPECT_EQ(setupKey(kConnectKey), "1");
 }
 
+// Against a loopback peer of the test's own, through the socket connector.
+class LoopbackWorkflow : public Workflow {
+ protected:
+  LoopbackWorkflow() {
+    printer.onUsb = false;
+    platform::net::setConnector(nullptr);
+    setLocalIp(testing_support::dottedAddress(address));
+  }
+  std::uint32_t address = testing_support::freeLoopbackAddress(9100);
+};
+
+TEST_F(LoopbackWorkflow, AnAddressReplySplitAfter8BytesIsShownWhole) {
+  testing_support::ScriptedPeer peer(
+      address, 9100,
+      {{{kPrinterAddress.substr(0, 8)}, {kPrinterAddress.substr(8), std::chrono::milliseconds(50)}},
+       {{std::string("MACadd:00:1B:A9:\0", 17)}}});
+  EXPECT_EQ(workflow.findDevice(), FindOutcome::Read);
+  EXPECT_EQ(form.text(kIdCurrentIp), ansi("当前IP地址：192.168.1.20"));
+  EXPECT_EQ(form.text(kIdCurrentMask), ansi("当前子网掩码：255.255.255.0"));
+  EXPECT_EQ(form.text(kIdCurrentGateway), ansi("当前默认网关：192.168.1.1"));
+  EXPECT_EQ(form.field(kIdIpField).text(), "192.168.1.20");
+  EXPECT_EQ(form.text(kIdMac), ansi("MAC地址：00:1B:A9:"));
+  EXPECT_EQ(peer.received(), (std::vector<std::string>{"NET.CheckIP;", "NET.CheckMAC;"}));
+}
+
+// A short reply is never shown as settings, so no save can send it back.
+TEST_F(LoopbackWorkflow, AnAddressReplyCutShortIsACommunicationError) {
+  testing_support::ScriptedPeer peer(address, 9100, {{{kPrinterAddress.substr(0, 8)}}}, true);
+  EXPECT_EQ(workflow.findDevice(), FindOutcome::CommunicationError);
+  expectReset("通讯错误");
+  EXPECT_TRUE(boxes.empty());
+}
+
 // --- Save ------------------------------------------------------------------
 
 TEST_F(Workflow, SuccessfulSaveRewritesTheLocalIpAndKeepsTheNewValuesGreyedOut) {
   ASSERT_EQ(workflow.findDevice(), FindOutcome::Read);
   form.field(kIdIpField).setText("192.168.1.30");
   EXPECT_EQ(workflow.saveSettings(), SaveOutcome::Sent);
-  EXPECT_EQ(printer.usbCommands.back(),
+  EXPECT_EQ(printer.usbCommands.at(2),
             std::string("SetIP=\xC0\xA8\x01\x1E\xFF\xFF\xFF\x00\xC0\xA8\x01\x01;", 19));
   EXPECT_EQ(form.text(kIdStatusLine), ansi("网络参数设置成功"));
   EXPECT_EQ(setupKey(kLocalIpKey), "192.168.1.30");
@@ -201,8 +235,10 @@ TEST_F(Workflow, SuccessfulSaveRewritesTheLocalIpAndKeepsTheNewValuesGreyedOut) 
   EXPECT_EQ(form.text(kIdCurrentGateway), ansi("当前默认网关：192.168.1.1"));
   for (int id : {kIdIpField, kIdMaskField, kIdGatewayField}) EXPECT_TRUE(form.field(id).blank());
   expectDeviceArea(false);
-  // USB: no reply is read after the set command.
-  EXPECT_EQ(printer.readLimits.size(), 2u);
+  // USB: no reply is read after the set command; the check's query
+  // follows it at once, and its one reply is read.
+  EXPECT_EQ(printer.usbCommands.size(), 4u);
+  EXPECT_EQ(printer.readLimits.size(), 3u);
 }
 
 TEST_F(Workflow, ABlankOctetIsSentAsZeroAndStoredAsZero) {
@@ -211,7 +247,7 @@ TEST_F(Workflow, ABlankOctetIsSentAsZeroAndStoredAsZero) {
   form.field(kIdIpField).setField(2, std::nullopt);
   answerYes = true;  // 192.168.0.20 has its gateway 192.168.1.0 outside
   EXPECT_EQ(workflow.saveSettings(), SaveOutcome::Sent);
-  EXPECT_EQ(printer.usbCommands.back(),
+  EXPECT_EQ(printer.usbCommands.at(2),
             std::string("SetIP=\xC0\xA8\x00\x14\xFF\xFF\xFF\x00\xC0\xA8\x01\x00;", 19));
   EXPECT_EQ(setupKey(kLocalIpKey), "192.168.0.20");
 }
@@ -263,6 +299,81 @@ TEST_F(Workflow, DoubtfulSettingsAreSentOnlyWhenTheUserSaysYes) {
   EXPECT_EQ(workflow.saveSettings(), SaveOutcome::Sent);
   EXPECT_EQ(questions.size(), 2u);
   EXPECT_EQ(setupKey(kLocalIpKey), "192.168.1.255");
+}
+
+TEST_F(Workflow, TheQuestionComesOnlyOnceThePrinterWasFound) {
+  ASSERT_EQ(workflow.findDevice(), FindOutcome::Read);
+  form.field(kIdIpField).setText("192.168.1.255");
+  printer.onUsb = false;
+  printer.listening.reset();
+  answerYes = true;
+  EXPECT_EQ(workflow.saveSettings(), SaveOutcome::NotConnected);
+  EXPECT_TRUE(questions.empty());
+  expectReset("未连接打印机设备");
+}
+
+// --- The check after a save --------------------------------------------------
+
+class SaveCheckWorkflow : public Workflow {
+ protected:
+  SaveCheckWorkflow() {
+    form.onSaveCheck([this](const std::string& line) { checkLines.push_back(line); });
+  }
+  // Finds the printer and saves new settings in 192.168.1.0/24.
+  SaveCheck saveNewAddress(const char* ip) {
+    EXPECT_EQ(workflow.findDevice(), FindOutcome::Read);
+    form.field(kIdIpField).setText(ip);
+    SaveCheck check = SaveCheck::NoAnswer;
+    EXPECT_EQ(workflow.saveSettings(&check), SaveOutcome::Sent);
+    EXPECT_EQ(checkLines.size(), 1u);
+    return check;
+  }
+  std::vector<std::string> checkLines;
+};
+
+TEST_F(SaveCheckWorkflow, OnUsbThePrinterReportsTheNewSettings) {
+  EXPECT_EQ(saveNewAddress("192.168.1.30"), SaveCheck::Confirmed);
+  EXPECT_EQ(checkLines, std::vector<std::string>{ansi("检查：打印机现在报告新的网络参数")});
+  EXPECT_EQ(printer.usbCommands.back(), "CheckIP;");
+  // The line is no box: the one box is the find's.
+  EXPECT_EQ(boxes, std::vector<std::string>{ansi("网络打印驱动未安装！")});
+}
+
+TEST_F(SaveCheckWorkflow, APrinterThatKeptItsSettingsIsNamedWithThem) {
+  printer.appliesSetIp = false;
+  EXPECT_EQ(saveNewAddress("192.168.1.30"), SaveCheck::Differs);
+  EXPECT_EQ(checkLines, std::vector<std::string>{ansi(
+                            "检查：打印机报告的网络参数与设置的不同：192.168.1.20 / 255.255.255.0 / "
+                            "192.168.1.1")});
+}
+
+TEST_F(SaveCheckWorkflow, APrinterThatDoesNotAnswerAfterTheSaveIsSaidSo) {
+  printer.appliesSetIp = false;
+  ASSERT_EQ(workflow.findDevice(), FindOutcome::Read);
+  printer.answers.erase("CheckIP;");
+  form.field(kIdIpField).setText("192.168.1.30");
+  SaveCheck check = SaveCheck::Confirmed;
+  EXPECT_EQ(workflow.saveSettings(&check), SaveOutcome::Sent);
+  EXPECT_EQ(check, SaveCheck::NoAnswer);
+  EXPECT_EQ(checkLines, std::vector<std::string>{ansi("检查：打印机没有回答地址查询")});
+}
+
+// Over TCP the check goes to the new address, and only there.
+TEST_F(SaveCheckWorkflow, OverTheNetworkThePrinterIsAskedAtItsNewAddress) {
+  onNetworkOnly();
+  printer.movesWithSetIp = true;
+  EXPECT_EQ(saveNewAddress("192.168.1.30"), SaveCheck::Confirmed);
+  EXPECT_EQ(printer.attempts.back(), (platform::net::Endpoint{{0xC0A8011E}, 9100}));
+  EXPECT_EQ(printer.networkCommands().back(), "CheckIP;");
+  EXPECT_EQ(printer.openConnections, 0);
+}
+
+TEST_F(SaveCheckWorkflow, APrinterNotReachableAtItsNewAddressIsSaidSo) {
+  onNetworkOnly();
+  EXPECT_EQ(saveNewAddress("192.168.1.30"), SaveCheck::Unreachable);
+  EXPECT_EQ(checkLines,
+            std::vector<std::string>{ansi("检查：从本机无法在新地址连接打印机：192.168.1.30")});
+  EXPECT_EQ(printer.attempts.back(), (platform::net::Endpoint{{0xC0A8011E}, 9100}));
 }
 
 // --- Query local IP --------------------------------------------------------

@@ -289,6 +289,10 @@ Answer PrinterModel::answerImaging(std::string_view request, const Scenario& sce
     }
   } else if (request == "CheckMAC;") {
     answer.reply = "MACadd:" + value("MAC");
+    // The MAC text goes out as a C string, its terminating zero included
+    // (over TCP that zero tells the reader the reply is whole), unless it
+    // is padded to fill the reader's buffer.
+    if (!behaviour.pad260) answer.reply += '\0';
   } else {
     answer.noReply = true;
   }

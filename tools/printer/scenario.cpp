@@ -217,6 +217,11 @@ bool applyKey(Scenario& scenario, std::string_view key, std::string_view value,
     if (flag) scenario.unplugged = *flag != 0;
     return flag.has_value();
   }
+  if (key == "stalled") {
+    auto flag = numberIn(value, 0, 1, reason);
+    if (flag) scenario.stalled = *flag != 0;
+    return flag.has_value();
+  }
   return false;
 }
 

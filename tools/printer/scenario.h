@@ -48,6 +48,9 @@ struct Scenario {
   std::map<std::string, WordBehaviour> words;
   std::size_t shortWrite = 0;  // 0: every write is taken whole
   bool unplugged = false;
+  // The printer takes no more data: USB writes on either interface are
+  // never answered, and the TCP port reads nothing.
+  bool stalled = false;
   std::string extraChunk = "EXTRA\r\n";
   std::optional<TcpEndpoint> tcp;   // "tcp = 127.0.0.1:9100"; nullopt: no listener
   std::vector<DeviceSpec> devices;  // by number, at least device 1

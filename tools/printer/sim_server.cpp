@@ -197,7 +197,7 @@ void SimServer::run(int stopFd) {
       ids.push_back(id);
     }
     std::size_t tcpFirst = fds.size();
-    tcp_.addPollFds(fds);
+    tcp_.addPollFds(fds, !scenario_.stalled);
     int ready = ::poll(fds.data(), fds.size(), pollTimeout());
     if (ready < 0 && errno != EINTR) return;
     if (ready > 0 && fds[0].revents != 0) return;
@@ -221,6 +221,8 @@ void SimServer::run(int stopFd) {
 
 void SimServer::answerNetCommand(const TcpServer::Command& command) {
   reloadIfChanged();
+  // A printer that takes no data never got the command.
+  if (scenario_.stalled) return;
   appendRequestLog(sim::requestLogPath(root_), command.bytes);
   std::string_view body = command.bytes;
   // Raw bytes on the port are no setup command; the device ignores them.
@@ -319,6 +321,8 @@ bool SimServer::handleOpen(Connection& connection, const Message& message) {
 bool SimServer::handleWrite(Connection& connection, const Message& message) {
   InterfaceState* state = interfaceOf(connection);
   if (connection.kind != PipeKind::WritePipe || state == nullptr) return false;
+  // The write stays unanswered: the writer waits until its own limit.
+  if (scenario_.stalled) return true;
   std::size_t taken = message.payload.size();
   if (scenario_.shortWrite > 0) taken = std::min(taken, scenario_.shortWrite);
   state->request.append(message.payload, 0, taken);

@@ -95,13 +95,13 @@ bool TcpServer::writePortFile(std::uint16_t port, std::string& error) const {
   return true;
 }
 
-void TcpServer::addPollFds(std::vector<pollfd>& fds) {
+void TcpServer::addPollFds(std::vector<pollfd>& fds, bool reading) {
   polled_.clear();
   polledAt_ = Clock::now();
   if (!listener_.valid()) return;
   fds.push_back({listener_.get(), POLLIN, 0});
   for (const auto& [id, connection] : connections_) {
-    short events = POLLIN;
+    short events = reading ? POLLIN : 0;
     if (!connection.outbox.empty() && connection.due <= polledAt_) events |= POLLOUT;
     fds.push_back({connection.fd.get(), events, 0});
     polled_.push_back(id);

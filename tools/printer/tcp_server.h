@@ -53,9 +53,12 @@ class TcpServer {
   // The endpoint listened on, as configured; nothing when not listening.
   const std::optional<TcpEndpoint>& endpoint() const { return endpoint_; }
 
-  // Appends the descriptors to poll to `fds`. Call `handleEvents` with
-  // exactly the entries appended, after poll has filled them in.
-  void addPollFds(std::vector<pollfd>& fds);
+  // Appends the descriptors to poll to `fds`; without `reading`, no
+  // connection is polled for what arrives (a printer that takes no data;
+  // new connections are still accepted, as the system does). Call
+  // `handleEvents` with exactly the entries appended, after poll has
+  // filled them in.
+  void addPollFds(std::vector<pollfd>& fds, bool reading = true);
   // Accepts, reads and closes as the events say; returns the commands that
   // became complete. Entries of connections closed since `addPollFds` are
   // skipped.

@@ -8,8 +8,9 @@ namespace platform::net {
 class SocketConnector final : public Connector {
  public:
   // Refuses a forbidden address before any socket exists, then connects
-  // with a blocking connect (the system's limit) and sets the send and
-  // receive limits as socket options.
+  // without blocking and waits for the outcome at most the connect limit;
+  // the send limit becomes a socket option, and each receive waits with
+  // poll for at most its own limit.
   ConnectResult connect(const Endpoint& peer, const TcpLimits& limits) override;
 };
 

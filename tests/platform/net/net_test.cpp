@@ -3,7 +3,10 @@
 // status mapping.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,7 @@
 #include "net/ipv4.h"
 #include "net/loopback_rule.h"
 #include "tests/support/case_names.h"
+#include "tests/support/loopback_peer.h"
 
 namespace {
 
@@ -141,14 +145,15 @@ class Listener {
   platform::net::Endpoint endpoint() const { return {{0x7F000001}, port_}; }
   platform::base::UniqueFd accept() { return platform::base::UniqueFd(::accept(fd_.get(), nullptr, nullptr)); }
   void close() { fd_.reset(); }
+  int fd() const { return fd_.get(); }
 
  private:
   platform::base::UniqueFd fd_;
   std::uint16_t port_ = 0;
 };
 
-constexpr platform::net::TcpLimits kShortLimits{std::chrono::milliseconds(50),
-                                                std::chrono::milliseconds(50)};
+constexpr std::chrono::milliseconds kShort{50};
+constexpr platform::net::TcpLimits kShortLimits{std::chrono::milliseconds(300), kShort};
 
 std::span<const std::uint8_t> bytesOf(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -177,17 +182,57 @@ TEST(SocketConnector, SendsReceivesAndMapsTheEnds) {
 
   std::array<std::uint8_t, 260> buffer{};
   // Nothing within the receive limit.
-  EXPECT_EQ(connection.receive(buffer).status, NetStatus::TimedOut);
+  EXPECT_EQ(connection.receive(buffer, kShort).status, NetStatus::TimedOut);
   ASSERT_EQ(::send(peer.get(), "IPadd:", 6, 0), 6);
-  auto received = connection.receive(buffer);
+  auto received = connection.receive(buffer, kShort);
   EXPECT_EQ(received.status, NetStatus::Ok);
   EXPECT_EQ(received.bytes, 6u);
+  // A limit of zero takes what is there, and waits for nothing.
+  EXPECT_EQ(connection.receive(buffer, std::chrono::milliseconds(0)).status, NetStatus::TimedOut);
+  ASSERT_EQ(::send(peer.get(), "\xC0\xA8", 2, 0), 2);
+  // The next segment lands behind the first.
+  received = connection.receive(std::span(buffer).subspan(6), std::chrono::seconds(10));
+  EXPECT_EQ(received.status, NetStatus::Ok);
+  EXPECT_EQ(received.bytes, 2u);
+  EXPECT_EQ(buffer[6], 0xC0);
   // The peer closes: an orderly end, then a send into a reset connection.
   peer.reset();
-  EXPECT_EQ(connection.receive(buffer).status, NetStatus::Closed);
+  EXPECT_EQ(connection.receive(buffer, kShort).status, NetStatus::Closed);
   NetStatus sent = NetStatus::Ok;
   for (int i = 0; i < 10 && sent == NetStatus::Ok; ++i) sent = connection.send(bytesOf("x")).status;
   EXPECT_EQ(sent, NetStatus::Closed);
+}
+
+// A silent address costs the connect limit, not the system's (minutes).
+TEST(SocketConnector, ConnectingToASilentAddressEndsAtTheLimit) {
+  testing_support::SilentPeer silent(0x7F000001, 0);
+  platform::net::Endpoint peer{{0x7F000001}, silent.port()};
+  auto started = std::chrono::steady_clock::now();
+  auto result = platform::net::connector().connect(peer, kShortLimits);
+  auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(result.status, NetStatus::TimedOut);
+  EXPECT_EQ(result.connection, nullptr);
+  EXPECT_GE(took, kShortLimits.connect);
+  EXPECT_LT(took, std::chrono::seconds(30));
+}
+
+// Without a free descriptor no socket is made and nothing is attempted.
+TEST(SocketConnector, NoFreeDescriptorIsNoSocket) {
+  Listener listener;
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  int lowestFree = ::dup(0);
+  ASSERT_GE(lowestFree, 0);
+  ::close(lowestFree);
+  rlimit none = saved;
+  none.rlim_cur = static_cast<rlim_t>(lowestFree);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+  auto result = platform::net::connector().connect(listener.endpoint(), kShortLimits);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(result.status, NetStatus::NoSocket);
+  // Nothing reached the listener.
+  pollfd waiting{listener.fd(), POLLIN, 0};
+  EXPECT_EQ(::poll(&waiting, 1, 50), 0);
 }
 
 TEST(SocketConnector, ReplacementTakesOverAndNullptrRestores) {

@@ -119,10 +119,20 @@ TEST_F(DesktopSetupDialog, DoubtfulSettingsAreAskedAboutAndSentOnlyAfterYes) {
   EXPECT_EQ(lastUsbCommand(), "CheckMAC;") << "No sends nothing";
 
   type(netsetup::kIdGatewayField, "10.0.0.1");
-  answerBox(question, QMessageBox::Yes);
+  // After the Yes the save's check says in a box what the printer reports.
+  SeenBox check;
+  whenModal([&check](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr) << modal->objectName().toStdString();
+    answerBox(check, QMessageBox::Ok);
+    box->button(QMessageBox::Yes)->click();
+  });
   click(netsetup::kIdSave);
   auto sent = netsetup::setIpCommand({192, 168, 1, 20}, {255, 255, 255, 0}, {10, 0, 0, 1});
-  EXPECT_EQ(lastUsbCommand(), std::string(sent.begin(), sent.end()));
+  ASSERT_GE(printer.usbCommands.size(), 2u);
+  EXPECT_EQ(printer.usbCommands.end()[-2], std::string(sent.begin(), sent.end()));
+  EXPECT_EQ(lastUsbCommand(), "CheckIP;");
+  EXPECT_EQ(check.text, QString::fromUtf8("检查：打印机现在报告新的网络参数"));
 }
 
 TEST_F(DesktopSetupDialog, EnterInAnAddressFieldGivesTheHiddenDefaultButtonsCommandThatClosesTheDialog) {

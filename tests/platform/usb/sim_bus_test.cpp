@@ -314,6 +314,25 @@ TEST_F(SimBusTest, RequestLogEscapesBytesInOrder) {
             (std::vector<std::string>{"Status?", "A\\\\b\\r\\n\\0\\xff;", "HostName=PRN 2;"}));
 }
 
+// A printer that stops taking data: a write waits its limit on either
+// interface, takes nothing, and leaves its handle writing no more.
+TEST_F(SimBusTest, AStalledPrinterLeavesWritesUnansweredUntilTheirLimit) {
+  ASSERT_TRUE(printer_.start("stalled = 1\n"));
+  for (auto [suffix, cls] : {std::pair{"\\PIPE00", kPrinting}, std::pair{"\\1", kImaging}}) {
+    auto writer = openPipe(suffix, Access::Write, cls);
+    ASSERT_TRUE(writer) << suffix;
+    auto started = std::chrono::steady_clock::now();
+    WriteResult written = writer->write(bytesOf("Status?"), kShort);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, kShort) << suffix;
+    EXPECT_FALSE(written.ok) << suffix;
+    EXPECT_TRUE(written.timedOut) << suffix;
+    EXPECT_EQ(written.written, 0u) << suffix;
+    EXPECT_FALSE(writer->write(bytesOf("Status?"), kShort).ok) << suffix;
+  }
+  // Nothing was taken, so nothing was answered or logged.
+  EXPECT_TRUE(printer_.requestLog().empty());
+}
+
 TEST_F(SimBusTest, ImagingInterfaceAnswersAddressQueriesAndSetsAddresses) {
   ASSERT_TRUE(printer_.start("value.MAC = 00:11:22:33:44:55\n"));
   auto exchange = [&](std::string_view command, bool expectReply) {
@@ -321,7 +340,7 @@ TEST_F(SimBusTest, ImagingInterfaceAnswersAddressQueriesAndSetsAddresses) {
     if (!expectReply) return std::string();
     return readFrom(*openPipe("\\0", Access::Read, kImaging), kGenerous, 260).bytes;
   };
-  EXPECT_EQ(exchange("CheckMAC;", true), "MACadd:00:11:22:33:44:55");
+  EXPECT_EQ(exchange("CheckMAC;", true), std::string("MACadd:00:11:22:33:44:55\0", 25));
   EXPECT_EQ(exchange("CheckIP;", true), std::string("IPadd:\x7f\x00\x00\x02\xff\x00\x00\x00\x7f\x00\x00\x01", 18));
   exchange(std::string_view("SetIP=\x0a\x00\x00\x3b\xff\xff\x00\x00\x0a\x00\x00\x01;", 19), false);
   EXPECT_EQ(exchange("CheckIP;", true), std::string("IPadd:\x0a\x00\x00\x3b\xff\xff\x00\x00\x0a\x00\x00\x01", 18));

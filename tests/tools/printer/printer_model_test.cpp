@@ -66,6 +66,7 @@ TEST(Scenario, NumbersOutsideWhatThePrinterServesAreRefused) {
       {"device.1.path-length", "0", "2048", "2049"},
       {"short-write", "0", "65536", "65537"},
       {"unplugged", "0", "1", "2"},
+      {"stalled", "0", "1", "2"},
       {"device.2.unplugged", "0", "1", "2"},
       {"device.1.classes", "0", "7 255", "7 256"},
   };

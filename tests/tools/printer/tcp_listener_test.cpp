@@ -35,6 +35,8 @@ constexpr int kShortMs = 200;
 
 const std::string kSetIp("NET.SetIP=\x0a\x00\x00\x3b\xff\xff\x00\x00\x0a\x00\x00\x01;", 23);
 const std::string kDefaultAddresses("IPadd:\x7f\x00\x00\x02\xff\x00\x00\x00\x7f\x00\x00\x01", 18);
+// The MAC reply: the text as a C string, its zero byte included.
+std::string macReply(const std::string& mac) { return "MACadd:" + mac + std::string(1, '\0'); }
 const std::string kSetAddresses("IPadd:\x0a\x00\x00\x3b\xff\xff\x00\x00\x0a\x00\x00\x01", 18);
 
 // What one receive brought: the bytes, or why there were none.
@@ -120,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AnsweredCase{"CheckIP", "", "NET.CheckIP;", kDefaultAddresses},
         AnsweredCase{"CheckMAC", "value.MAC = 00:11:22:33:44:55\n", "NET.CheckMAC;",
-                     "MACadd:00:11:22:33:44:55"},
+                     macReply("00:11:22:33:44:55")},
         // The mask's zero octets travel as bytes of the reply.
         AnsweredCase{"ZeroOctets", "value.IP = 127.0.0.9\nvalue.Mask = 255.255.255.0\n",
                      "NET.CheckIP;",
@@ -131,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnsweredCase{"DelayedReply", "delay.CheckIP = 50\n", "NET.CheckIP;", kDefaultAddresses},
         // The network is another path: an unplugged bus does not stop it.
         AnsweredCase{"UnpluggedBus", "unplugged = 1\n", "NET.CheckMAC;",
-                     "MACadd:00:1B:A9:33:17:01"}),
+                     macReply("00:1B:A9:33:17:01")}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(TcpListenerTest, CommandArrivingInPiecesIsAnsweredOnce) {
@@ -140,7 +142,7 @@ TEST_F(TcpListenerTest, CommandArrivingInPiecesIsAnsweredOnce) {
   ASSERT_TRUE(fd.valid());
   for (const char* piece : {"NE", "T.Chec", "kMAC", ";"}) ASSERT_TRUE(sendAll(fd.get(), piece));
   Received received = receiveOnce(fd.get(), kGenerousMs);
-  EXPECT_EQ(received.bytes, "MACadd:00:1B:A9:33:17:01");
+  EXPECT_EQ(received.bytes, macReply("00:1B:A9:33:17:01"));
   EXPECT_EQ(printer_.requestLog(), std::vector<std::string>{"NET.CheckMAC;"});
 }
 
@@ -181,7 +183,7 @@ TEST_P(TcpSilentTest, GetsNoAnswerButIsLogged) {
   // Without its faults the printer answers the next connection; that
   // answer also means the silent command was handled and logged before it.
   printer_.rewriteScenario(kListen);
-  EXPECT_EQ(reply("NET.CheckMAC;"), "MACadd:00:1B:A9:33:17:01");
+  EXPECT_EQ(reply("NET.CheckMAC;"), macReply("00:1B:A9:33:17:01"));
   EXPECT_EQ(printer_.requestLog(),
             (std::vector<std::string>{printer::escapeBytes(GetParam().command.substr(0, 260)),
                                       "NET.CheckMAC;"}));
@@ -215,9 +217,9 @@ TEST_F(TcpListenerTest, RequestLogHoldsEachCommandAsReceived) {
 TEST_F(TcpListenerTest, ScenarioChangesApplyAndANonLoopbackAddressIsNotTaken) {
   startListening();
   printer_.rewriteScenario(std::string(kListen) + "value.MAC = AA\n");
-  EXPECT_EQ(reply("NET.CheckMAC;"), "MACadd:AA");
+  EXPECT_EQ(reply("NET.CheckMAC;"), macReply("AA"));
   printer_.rewriteScenario("tcp = 192.168.1.160:9100\nvalue.MAC = BB\n");
-  EXPECT_EQ(reply("NET.CheckMAC;"), "MACadd:AA");
+  EXPECT_EQ(reply("NET.CheckMAC;"), macReply("AA"));
   EXPECT_EQ(printer_.tcpPort(), port_);
 }
 

@@ -19,10 +19,11 @@ namespace platform::net {
 enum class NetStatus {
   Ok,
   Refused,      // nobody listens, or the loopback-only rule forbids the address
-  TimedOut,     // a send or receive limit, or the system's connect limit, ran out
+  TimedOut,     // a connect, send or receive limit ran out
   Unreachable,  // no route to the address, or an address no connection can go to
   Closed,       // the peer closed or reset the connection
-  Failed,       // any other failure (no socket, bad descriptor, ...)
+  NoSocket,     // no socket could be made (descriptor limit, no memory): nothing was tried
+  Failed,       // any other failure (bad descriptor, ...)
 };
 
 struct TransferResult {
@@ -37,15 +38,19 @@ class Connection {
   // Sends every byte of `data`, in as many calls as the system needs, each
   // bounded by the send limit. Ok only when all bytes went out.
   virtual TransferResult send(std::span<const std::uint8_t> data) = 0;
-  // One receive of up to buffer.size() bytes, bounded by the receive
-  // limit. Ok with at least one byte; Closed when the peer closed the
-  // connection; TimedOut when nothing came within the limit.
-  virtual TransferResult receive(std::span<std::uint8_t> buffer) = 0;
+  // One receive of up to buffer.size() bytes that waits at most `limit`
+  // for the first of them (zero: takes only what is there). Ok with at
+  // least one byte, as many as had arrived; Closed when the peer closed
+  // the connection; TimedOut when nothing came within the limit. A caller
+  // that needs a whole reply calls it again with what is left of its own
+  // limit.
+  virtual TransferResult receive(std::span<std::uint8_t> buffer,
+                                 std::chrono::milliseconds limit) = 0;
 };
 
 struct TcpLimits {
-  std::chrono::milliseconds send;
-  std::chrono::milliseconds receive;
+  std::chrono::milliseconds connect;  // the connection attempt
+  std::chrono::milliseconds send;     // each send call
 };
 
 struct ConnectResult {
@@ -56,9 +61,10 @@ struct ConnectResult {
 class Connector {
  public:
   virtual ~Connector() = default;
-  // Opens a TCP connection to `peer`. The attempt itself has no limit of
-  // its own: the system's applies. On success the connection's sends and
-  // receives are bounded by `limits`.
+  // Opens a TCP connection to `peer`, waiting at most `limits.connect`
+  // for the peer to answer (TimedOut after it: a silent address costs no
+  // more). On success the connection's sends are bounded by `limits.send`.
+  // NoSocket when no socket could be made, before any attempt.
   virtual ConnectResult connect(const Endpoint& peer, const TcpLimits& limits) = 0;
 };
 

@@ -40,6 +40,7 @@
 // \n, \t and \xHH escapes):
 //   dialog ID TEXT WIDTHxHEIGHT   a window was made (client pixels)
 //   window shown|hidden|minimised
+//   window icon IMAGE             the window's big and small icon asked for
 //   position X Y                  outer top left corner, screen pixels
 //   topmost on|off
 //   control ID shown|hidden

@@ -67,6 +67,8 @@ std::vector<std::string> differences(const HeadlessState* before, const Headless
   auto changed = [&](auto member) { return !before || before->*member != after.*member; };
   if (changed(&HeadlessState::visible) || changed(&HeadlessState::minimised))
     lines.push_back(windowLine(after));
+  if (changed(&HeadlessState::iconId) && after.iconId != 0)
+    lines.push_back("window icon " + std::to_string(after.iconId));
   if (changed(&HeadlessState::position))
     lines.push_back("position " + std::to_string(after.position.x) + " " +
                     std::to_string(after.position.y));

@@ -43,7 +43,12 @@ enum class Access { ReadWrite, Write, Read };
 struct WriteResult {
   bool ok = false;            // false: the call failed
   std::size_t written = 0;    // bytes the device took; may be short
+  bool timedOut = false;      // the device took no more within the limit
 };
+
+// The limit of a write that waits as long as the device does not take the
+// data.
+inline constexpr std::chrono::milliseconds kWriteWithoutLimit{-1};
 
 enum class ReadStatus {
   Completed,      // the read finished; `received` bytes are in the buffer
@@ -63,8 +68,12 @@ class Handle {
  public:
   virtual ~Handle() = default;
   // One synchronous write call; blocks while the device does not take the
-  // data. May take fewer bytes than offered.
-  virtual WriteResult write(std::span<const std::uint8_t> data) = 0;
+  // data, at most `limit` (kWriteWithoutLimit: without end). May take fewer
+  // bytes than offered. When the limit runs out the call fails with
+  // `timedOut` and the bytes taken so far; the handle may then refuse
+  // further writes.
+  virtual WriteResult write(std::span<const std::uint8_t> data,
+                            std::chrono::milliseconds limit = kWriteWithoutLimit) = 0;
   // Starts one read of up to buffer.size() bytes and waits for it at most
   // `limit`. On TimedOut the read has been cancelled before the return, so
   // nothing is written into the buffer afterwards.

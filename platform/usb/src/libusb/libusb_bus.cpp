@@ -90,7 +90,9 @@ std::vector<std::uint8_t> portsOf(libusb_device* device) {
 // Stands for the whole interface after a test open; carries no pipe.
 class TestOpenHandle : public Handle {
  public:
-  WriteResult write(std::span<const std::uint8_t>) override { return {}; }
+  WriteResult write(std::span<const std::uint8_t>, std::chrono::milliseconds) override {
+    return {};
+  }
   ReadResult read(std::span<std::uint8_t>, std::chrono::milliseconds) override {
     return {ReadStatus::InvalidHandle, 0};
   }
@@ -204,12 +206,14 @@ class PipeHandle : public Handle {
   PipeHandle(std::shared_ptr<OpenInterface> interface, PipeKind kind)
       : interface_(std::move(interface)), kind_(kind) {}
 
-  WriteResult write(std::span<const std::uint8_t> data) override {
+  WriteResult write(std::span<const std::uint8_t> data, std::chrono::milliseconds limit) override {
     if (kind_ != PipeKind::WritePipe) return {};
     // libusb does not write through the pointer of an OUT transfer.
     std::span<std::uint8_t> bytes(const_cast<std::uint8_t*>(data.data()), data.size());
-    auto result = interface_->transfer(interface_->endpoints().outEndpoint, bytes, 0);
-    return {result.rc == LIBUSB_SUCCESS, result.transferred};
+    // libusb's timeout 0 waits without end; timeoutOf makes a limit of 0 1 ms.
+    unsigned timeout = limit < limit.zero() ? 0 : timeoutOf(limit);
+    auto result = interface_->transfer(interface_->endpoints().outEndpoint, bytes, timeout);
+    return {result.rc == LIBUSB_SUCCESS, result.transferred, result.rc == LIBUSB_ERROR_TIMEOUT};
   }
 
   ReadResult read(std::span<std::uint8_t> buffer, std::chrono::milliseconds limit) override {

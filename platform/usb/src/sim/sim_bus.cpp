@@ -57,7 +57,9 @@ std::optional<Message> exchange(int fd, const Message& request, MessageType expe
 // What is left of a bare device path once the test open has closed it.
 class TestOpenHandle : public Handle {
  public:
-  WriteResult write(std::span<const std::uint8_t>) override { return {}; }
+  WriteResult write(std::span<const std::uint8_t>, std::chrono::milliseconds) override {
+    return {};
+  }
   ReadResult read(std::span<std::uint8_t>, std::chrono::milliseconds) override {
     return {ReadStatus::InvalidHandle, 0};
   }
@@ -67,17 +69,24 @@ class SimPipeHandle : public Handle {
  public:
   SimPipeHandle(base::UniqueFd fd, PipeKind kind) : fd_(std::move(fd)), kind_(kind) {}
 
-  WriteResult write(std::span<const std::uint8_t> data) override {
+  WriteResult write(std::span<const std::uint8_t> data, std::chrono::milliseconds limit) override {
     if (kind_ != PipeKind::WritePipe || !fd_.valid()) return {};
     std::size_t offered = std::min(data.size(), sim::kMaxWritePayload);
     Message request{MessageType::Write, 0, 0, {}};
     request.payload.assign(reinterpret_cast<const char*>(data.data()), offered);
-    auto reply = exchange(fd_.get(), request, MessageType::WriteReply, kNoLimit);
-    if (!reply) {
+    if (!sim::sendMessage(fd_.get(), request)) {
       fd_.reset();
       return {};
     }
-    return {true, std::min<std::size_t>(reply->a, offered)};
+    Message reply;
+    auto received = sim::receiveMessage(fd_.get(), limit, reply);
+    if (received != ReceiveStatus::Received || reply.type != MessageType::WriteReply) {
+      // A write the printer never answered cannot be matched with a later
+      // reply: the handle writes no more.
+      fd_.reset();
+      return {false, 0, received == ReceiveStatus::TimedOut};
+    }
+    return {true, std::min<std::size_t>(reply.a, offered)};
   }
 
   ReadResult read(std::span<std::uint8_t> buffer, std::chrono::milliseconds limit) override {
