@@ -112,12 +112,16 @@ TEST_F(KindExchangeFile, PrintingIsOneWhileAnyQueueHasAJobOfThisUser) {
   exchange.setJobUnderWay("b", false);
   EXPECT_EQ(key("DRVSPA", "Printing"), "1") << "a's job still prints";
   EXPECT_EQ(key("DRVMSG", "msgSending"), "1");
-  exchange.end(std::chrono::milliseconds(0));
-  EXPECT_EQ(key("DRVSPA", "Printing"), "1") << "a job under way keeps it at the end";
   exchange.setJobUnderWay("a", false);
   EXPECT_EQ(key("DRVSPA", "Printing"), "0");
+}
 
-  // Another program wrote 1 meanwhile: the end writes 0 all the same.
+TEST_F(KindExchangeFile, TheEndWritesZeroEvenWithAJobUnderWayOrAValueWrittenMeanwhile) {
+  exchange.setJobUnderWay("a", true);
+  exchange.end(std::chrono::milliseconds(0));
+  EXPECT_EQ(key("DRVSPA", "Printing"), "0") << "nobody answers for the job once the bridge is gone";
+  EXPECT_EQ(key("DRVMSG", "msgSending"), "0");
+
   ASSERT_TRUE(platform::profile::writeString(root.exchangeFile(), "DRVSPA", "Printing", "1"));
   exchange.end(std::chrono::milliseconds(0));
   EXPECT_EQ(key("DRVSPA", "Printing"), "0");
