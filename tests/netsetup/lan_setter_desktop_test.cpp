@@ -3,6 +3,8 @@
 // the user with the keyboard (real key events through xdotool) against the
 // simulated printer on the simulated USB bus: a find, its box, an address
 // typed over the one found, the save, and the keys that end the dialog.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "profile/profile.h"
@@ -88,10 +90,15 @@ TEST_F(LanSetterDesktop, AnAddressTypedWithRealKeysIsSavedAsTyped) {
   ASSERT_TRUE(waitFor([&] { return !saved().empty(); }))
       << "no save; a box shows: " << !box().empty();
   EXPECT_EQ(saved(), "127.168.1.45");
+  // The check after the save says in a box what the printer reports now.
+  ASSERT_TRUE(waitFor([&] { return !box().empty(); })) << "no box after the save";
+  ASSERT_TRUE(display.press(box(), {"Return"}));
+  ASSERT_TRUE(waitFor([&] { return box().empty(); }));
   auto log = printer.requestLog();
-  ASSERT_FALSE(log.empty());
   // The log writes bytes that are no text as \xHH: 127, 168, 1, '-' (45).
-  EXPECT_TRUE(log.back().starts_with(R"(SetIP=\x7f\xa8\x01-)")) << log.back();
+  auto set = std::find_if(log.begin(), log.end(), [](const std::string& line) { return line.starts_with("SetIP="); });
+  ASSERT_NE(set, log.end()) << "no SetIP= among " << log.size() << " requests";
+  EXPECT_TRUE(set->starts_with(R"(SetIP=\x7f\xa8\x01-)")) << *set;
   ASSERT_TRUE(display.press(dialog(), {"Escape"}));
   EXPECT_EQ(ended(), 0);
 }
