@@ -96,6 +96,8 @@ int runJob(int argc, char** argv) {
     std::cerr << "ERROR: not a qz3317vt device URI: " << (uri != nullptr ? uri : argv[0]) << '\n';
     return kBackendFailed;
   }
+  backend::StatusReport report;
+  backend::SideChannel sideChannel([&report] { return report.errorReported(); });
   int input = STDIN_FILENO;
   if (argc == 7) {
     input = ::open(argv[6], O_RDONLY | O_CLOEXEC);
@@ -106,11 +108,9 @@ int runJob(int argc, char** argv) {
   }
   backend::OnePrinterBus bus(platform::usb::usbBus(), *devicePath);
   backend::PrinterLink link(bus);
-  backend::StatusReport report;
   std::string start = readStart(input, backend::kCommandFileMark.size());
   if (backend::isCommandFile(start)) return runCommands(start + readRest(input), link, report);
 
-  backend::SideChannel sideChannel([&report] { return report.errorReported(); });
   backend::PrintJob job(bus, *devicePath, link, report, gCanceled, {},
                         [&sideChannel] { sideChannel.serve(); });
   switch (job.run(input, start)) {

@@ -2,7 +2,7 @@
 #include "backend/side_channel.h"
 
 #include <cups/sidechannel.h>
-#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -10,8 +10,20 @@
 
 namespace backend {
 
+namespace {
+
+// cupsd hands the side channel over as one end of a socket pair; any other
+// file there is not one (outside cupsd the job's own file may get the
+// number).
+bool sideChannelOpen() {
+  struct stat st {};
+  return ::fstat(CUPS_SC_FD, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+}  // namespace
+
 SideChannel::SideChannel(std::function<bool()> printerError)
-    : printerError_(std::move(printerError)), open_(::fcntl(CUPS_SC_FD, F_GETFD) >= 0) {}
+    : printerError_(std::move(printerError)), open_(sideChannelOpen()) {}
 
 void SideChannel::serve() {
   while (open_) {

@@ -12,7 +12,8 @@ namespace backend {
 
 class SideChannel {
  public:
-  // `printerError` says whether the printer reports an error now.
+  // `printerError` says whether the printer reports an error now. Made
+  // before the backend opens any file of its own.
   explicit SideChannel(std::function<bool()> printerError);
   // Answers the requests that wait, without blocking; nothing when the
   // job has no side channel.
