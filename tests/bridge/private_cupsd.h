@@ -22,6 +22,14 @@ class PrivateCupsd {
   PrivateCupsd(const PrivateCupsd&) = delete;
   PrivateCupsd& operator=(const PrivateCupsd&) = delete;
 
+  // Installs `program` as the backend of `scheme` (owner-only rights, so a
+  // cupsd run as root runs it as root), before or after start; lpinfo then
+  // lists its devices.
+  void addBackend(const std::string& scheme, const std::filesystem::path& program);
+  // Sets a variable in the environment of the server's filters and
+  // backends ("SetEnv"); before start.
+  void setEnv(const std::string& name, const std::string& value);
+
   // Starts the server and waits until it accepts connections.
   bool start();
   // SIGTERM and wait (the server takes about 2 s to stop).

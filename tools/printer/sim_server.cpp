@@ -134,10 +134,17 @@ bool SimServer::followTcp(const std::optional<TcpEndpoint>& wanted, std::string&
 }
 
 void SimServer::rebuildDevices() {
+  // A job under way goes on across a reload (a test clears a jam by
+  // rewriting the scenario while the job waits).
+  std::map<int, JobStream> jobs;
+  for (auto& [number, device] : devices_) jobs.emplace(number, std::move(device.jobs));
   devices_.clear();
   for (const auto& spec : scenario_.devices) {
-    devices_.emplace(spec.number, Device{spec, PrinterModel(scenario_, spec), spec.unplugged, {},
-                                         JobStream(sim::busFolder(root_))});
+    auto kept = jobs.find(spec.number);
+    devices_.emplace(spec.number,
+                     Device{spec, PrinterModel(scenario_, spec), spec.unplugged, {},
+                            kept != jobs.end() ? std::move(kept->second)
+                                               : JobStream(sim::busFolder(root_))});
   }
   std::vector<std::uint64_t> stale;
   for (const auto& [id, connection] : connections_) {
