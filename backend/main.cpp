@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <iostream>
@@ -113,7 +114,10 @@ int runJob(int argc, char** argv) {
 
   backend::PrintJob job(bus, *devicePath, link, report, gCanceled, {},
                         [&sideChannel] { sideChannel.serve(); });
-  switch (job.run(input, start)) {
+  // With a file cupsd leaves the copies to the backend; a document on
+  // standard input comes with its copies made by the filters.
+  int copies = argc == 7 ? std::max(1, std::atoi(argv[4])) : 1;
+  switch (job.run(input, start, copies)) {
     case backend::JobEnd::Done:
     case backend::JobEnd::Canceled:
       return kBackendOk;

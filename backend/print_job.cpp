@@ -38,7 +38,7 @@ PrintJob::PrintJob(platform::usb::Bus& bus, std::string devicePath, PrinterLink&
       limits_(limits),
       idle_(std::move(idle)) {}
 
-JobEnd PrintJob::run(int inputFd, std::string firstBytes) {
+JobEnd PrintJob::run(int inputFd, std::string firstBytes, int copies) {
   firstBytes_ = std::move(firstBytes);
   if (!link_.present()) return JobEnd::PrinterGone;
   pipe_ = bus_.open(devicePath_ + "\\PIPE00", platform::usb::Access::Write);
@@ -50,17 +50,10 @@ JobEnd PrintJob::run(int inputFd, std::string firstBytes) {
   if (auto supplies = link_.supplies()) report_.supplies(*supplies);
   if (auto pages = link_.totalPages()) report_.pagesBefore(*pages);
   if (!sendStatement(monitor::kRequestWords[kStartOfJob])) return end_;
-
-  std::vector<std::uint8_t> buffer(limits_.block);
-  while (true) {
-    long got = readBlock(inputFd, buffer);
-    if (got < 0) return stopping() ? end_ : JobEnd::InputFailed;
-    if (got == 0) break;
-    if (!sendBlock(std::span(buffer).first(static_cast<std::size_t>(got)))) return end_;
-    if (Clock::now() - lastStatus_ >= limits_.statusEvery) {
-      if (!checkStatus()) return end_;
-      readPages();
-    }
+  for (int copy = 0; copy < std::max(copies, 1); ++copy) {
+    // A pipe cannot be read again: one copy of it.
+    if (copy > 0 && ::lseek(inputFd, 0, SEEK_SET) != 0) break;
+    if (!sendInput(inputFd)) return end_;
   }
   if (!sendStatement(monitor::kRequestWords[kEndOfJob])) return end_;
   if (!checkStatus()) return end_;
@@ -68,6 +61,23 @@ JobEnd PrintJob::run(int inputFd, std::string firstBytes) {
   if (auto supplies = link_.supplies()) report_.supplies(*supplies);
   pipe_.reset();
   return JobEnd::Done;
+}
+
+bool PrintJob::sendInput(int inputFd) {
+  std::vector<std::uint8_t> buffer(limits_.block);
+  while (true) {
+    long got = readBlock(inputFd, buffer);
+    if (got < 0) {
+      if (!stopping()) end_ = JobEnd::InputFailed;
+      return false;
+    }
+    if (got == 0) return true;
+    if (!sendBlock(std::span(buffer).first(static_cast<std::size_t>(got)))) return false;
+    if (Clock::now() - lastStatus_ >= limits_.statusEvery) {
+      if (!checkStatus()) return false;
+      readPages();
+    }
+  }
 }
 
 bool PrintJob::sendStatement(std::string_view statement) { return sendBytes(bytesOf(statement)); }

@@ -54,12 +54,15 @@ class PrintJob {
            std::function<void()> idle = {});
 
   // Prints `firstBytes` (what was read already to tell a document from a
-  // command file), then the rest of `inputFd`.
-  JobEnd run(int inputFd, std::string firstBytes = {});
+  // command file), then the rest of `inputFd`; a file (not a pipe) is
+  // sent `copies` times in the one job.
+  JobEnd run(int inputFd, std::string firstBytes = {}, int copies = 1);
 
  private:
   using Clock = std::chrono::steady_clock;
 
+  // The input's bytes in blocks, with the status between them.
+  bool sendInput(int inputFd);
   bool sendStatement(std::string_view statement);
   bool sendBlock(std::span<const std::uint8_t> data);
   // Writes all bytes; false when the job ends (end_ says why).

@@ -30,9 +30,9 @@ class BackendOnPrinter : public ::testing::Test {
     writeFile(file, bytes);
     return file;
   }
-  testing_support::RunResult print(const std::filesystem::path& file) const {
-    return testing_support::runProgram({QZ_BACKEND, "7", "user", "title", "1", "", file.string()},
-                                       env());
+  testing_support::RunResult print(const std::filesystem::path& file, int copies = 1) const {
+    return testing_support::runProgram(
+        {QZ_BACKEND, "7", "user", "title", std::to_string(copies), "", file.string()}, env());
   }
   std::filesystem::path busFolder() const { return printer.root() / ".usb-sim"; }
   std::string jobsLog() const { return readFile(busFolder() / "jobs.log"); }
@@ -88,6 +88,22 @@ TEST_F(BackendOnPrinter, AJobArrivesUnchangedWithItsPagesAndSupplies) {
   auto log = printer.requestLogText();
   EXPECT_LT(log.find("Status?"), log.find("Event=StartOfJob;"));
   EXPECT_NE(log.find("Event=EndOfJob;"), std::string::npos);
+}
+
+TEST_F(BackendOnPrinter, CopiesOfAFileGoOutInOneJobAndDataOnStandardInputOnce) {
+  ASSERT_TRUE(printer.start());
+  std::string bytes = "one page" + randomBytes(70000) + "Event=EndOfPage;";
+  auto result = print(document(bytes), 3);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(readFile(busFolder() / "jobs/1.prn") == bytes + bytes + bytes);
+  EXPECT_NE(result.err.find("PAGE: 3 1\n"), std::string::npos) << result.err;
+
+  auto piped = testing_support::runProgram(
+      {"/bin/sh", "-c", "exec \"$0\" 8 user title 2 '' < \"$1\"", QZ_BACKEND,
+       document("standard input").string()},
+      env());
+  EXPECT_EQ(piped.exitCode, 0) << piped.err;
+  EXPECT_EQ(readFile(busFolder() / "jobs/2.prn"), "standard input");
 }
 
 TEST_F(BackendOnPrinter, AJamAfterThePrintersFirstPageHoldsTheJobUntilItClears) {
