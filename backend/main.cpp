@@ -11,11 +11,13 @@
 // Exit codes are cupsd's: 0 done (canceled included), 1 the job failed,
 // 6 the printer is not there: the job is tried again later.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -50,11 +52,18 @@ void handleSignals() {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
-// Reads up to `size` bytes, fewer only at the input's end.
-std::string readStart(int fd, std::size_t size) {
+// Reads up to `size` bytes, fewer only at the input's end. A filter may
+// ask the side channel before it sends any data, so that is answered while
+// the input is quiet.
+std::string readStart(int fd, std::size_t size, backend::SideChannel& sideChannel) {
   std::string bytes(size, '\0');
   std::size_t filled = 0;
   while (filled < size && !gCanceled.load()) {
+    pollfd input{fd, POLLIN, 0};
+    if (::poll(&input, 1, 50) <= 0) {
+      sideChannel.serve();
+      continue;
+    }
     ssize_t got = ::read(fd, bytes.data() + filled, size - filled);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
@@ -109,7 +118,7 @@ int runJob(int argc, char** argv) {
   }
   backend::OnePrinterBus bus(platform::usb::usbBus(), *devicePath);
   backend::PrinterLink link(bus);
-  std::string start = readStart(input, backend::kCommandFileMark.size());
+  std::string start = readStart(input, backend::kCommandFileMark.size(), sideChannel);
   if (backend::isCommandFile(start)) return runCommands(start + readRest(input), link, report);
 
   backend::PrintJob job(bus, *devicePath, link, report, gCanceled, {},

@@ -47,7 +47,7 @@ void BM_RawBusBlocks(benchmark::State& state) {
     }
     writer->write(bytesOf("Event=EndOfJob;"));
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kJobBytes));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kJobBytes));
 }
 
 void BM_BackendJob(benchmark::State& state) {
@@ -62,7 +62,7 @@ void BM_BackendJob(benchmark::State& state) {
     auto run = testing_support::runProgram({QZ_BACKEND, "1", "u", "t", "1", "", file.string()}, env);
     if (run.exitCode != 0) state.SkipWithError("the backend failed");
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kJobBytes));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kJobBytes));
 }
 
 BENCHMARK(BM_RawBusBlocks)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

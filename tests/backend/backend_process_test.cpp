@@ -3,6 +3,12 @@
 // job, cancel, a printer that is not there or goes away, command files.
 #include <gtest/gtest.h>
 
+#include <cups/sidechannel.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <random>
 #include <thread>
@@ -168,6 +174,58 @@ TEST_F(BackendOnPrinter, ReportLevelsReportsTheSuppliesWithoutPrinting) {
       << result.err;
   EXPECT_EQ(printer.requestLogText().find("Event=StartOfJob;"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(busFolder() / "jobs.log"));
+}
+
+// One side-channel exchange as a filter makes it: command, status, length
+// (big-endian) and data.
+std::string sideChannelRequest(int fd, cups_sc_command_t command) {
+  unsigned char request[4] = {static_cast<unsigned char>(command), 0, 0, 0};
+  if (::write(fd, request, sizeof request) != 4) return "write failed";
+  unsigned char reply[4 + 2048];
+  ssize_t got = ::read(fd, reply, sizeof reply);
+  if (got < 4 || reply[0] != command || reply[1] != CUPS_SC_STATUS_OK) return "bad reply";
+  std::size_t length = static_cast<std::size_t>(reply[2] << 8 | reply[3]);
+  return std::string(reinterpret_cast<char*>(reply + 4), length);
+}
+
+// A filter asks before it sends data (the device id) and while the job
+// waits for the printer: its state (an error while it reports a jam) and
+// draining.
+TEST_F(BackendOnPrinter, AnswersTheSideChannelWhileTheJobRuns) {
+  ASSERT_TRUE(printer.start("status = 44114\n"));
+  int channel[2];
+  int input[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, channel), 0);
+  ASSERT_EQ(::pipe(input), 0);
+  auto errors = printer.root() / "backend.err";
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(input[0], 0);
+    ::dup2(channel[1], CUPS_SC_FD);
+    int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(err, 2);
+    for (const auto& [name, value] : env()) ::setenv(name.c_str(), value.c_str(), 1);
+    ::execl(QZ_BACKEND, QZ_BACKEND, "9", "user", "title", "1", "", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(input[0]);
+  ::close(channel[1]);
+  EXPECT_EQ(sideChannelRequest(channel[0], CUPS_SC_CMD_GET_DEVICE_ID),
+            "MFG:VARN;MDL:QZ3317VT;CMD:PPL;CLS:PRINTER;DES:VARN QZ3317VT;");
+  // Once data comes the job asks the printer, which reports a jam: the
+  // job waits, and the state says so.
+  ASSERT_EQ(::write(input[1], "document data follows", 21), 21);
+  ASSERT_TRUE(waitFor(errors, "STATE: +media-jam-error")) << readFile(errors);
+  EXPECT_EQ(sideChannelRequest(channel[0], CUPS_SC_CMD_GET_STATE),
+            std::string(1, static_cast<char>(CUPS_SC_STATE_ONLINE | CUPS_SC_STATE_ERROR)));
+  EXPECT_EQ(sideChannelRequest(channel[0], CUPS_SC_CMD_DRAIN_OUTPUT), "");
+  ::close(input[1]);
+  ::close(channel[0]);
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(errors);
 }
 
 }  // namespace
