@@ -18,6 +18,8 @@ namespace {
 constexpr std::size_t kStartOfJob = 6;
 constexpr std::size_t kEndOfJob = 7;
 constexpr std::size_t kRasterData = 5;
+// Room for "RasterObject.Data=N;" with N up to 12 digits.
+constexpr std::size_t kHeaderRoom = 32;
 // How often a wait looks at the cancel flag and the side channel.
 constexpr std::chrono::milliseconds kStep{50};
 
@@ -64,15 +66,19 @@ JobEnd PrintJob::run(int inputFd, std::string firstBytes, int copies) {
 }
 
 bool PrintJob::sendInput(int inputFd) {
-  std::vector<std::uint8_t> buffer(limits_.block);
+  // The data is read behind room for the block's header, so the block goes
+  // out without a copy.
+  std::vector<std::uint8_t> buffer(kHeaderRoom + limits_.block);
   while (true) {
-    long got = readBlock(inputFd, buffer);
+    long got = readBlock(inputFd, std::span(buffer).subspan(kHeaderRoom));
     if (got < 0) {
       if (!stopping()) end_ = JobEnd::InputFailed;
       return false;
     }
     if (got == 0) return true;
-    if (!sendBlock(std::span(buffer).first(static_cast<std::size_t>(got)))) return false;
+    if (!sendBlock(std::span(buffer).first(kHeaderRoom + static_cast<std::size_t>(got)))) {
+      return false;
+    }
     if (Clock::now() - lastStatus_ >= limits_.statusEvery) {
       if (!checkStatus()) return false;
       readPages();
@@ -82,13 +88,14 @@ bool PrintJob::sendInput(int inputFd) {
 
 bool PrintJob::sendStatement(std::string_view statement) { return sendBytes(bytesOf(statement)); }
 
-bool PrintJob::sendBlock(std::span<const std::uint8_t> data) {
+bool PrintJob::sendBlock(std::span<std::uint8_t> roomAndData) {
+  std::size_t size = roomAndData.size() - kHeaderRoom;
   std::string header = std::string(monitor::kRequestWords[kRasterData]) + "=" +
-                       std::to_string(data.size()) + ";";
+                       std::to_string(size) + ";";
   // Header and data in one write, so the printer takes or refuses the
   // block whole.
-  std::vector<std::uint8_t> block(header.begin(), header.end());
-  block.insert(block.end(), data.begin(), data.end());
+  auto block = roomAndData.subspan(kHeaderRoom - header.size());
+  std::copy(header.begin(), header.end(), block.begin());
   return sendBytes(block);
 }
 

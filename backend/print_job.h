@@ -33,7 +33,7 @@
 namespace backend {
 
 struct JobLimits {
-  std::size_t block = 64 * 1024 - 32;  // data bytes per block, header left room
+  std::size_t block = 64 * 1024 - 32;  // data bytes per block; with its header one write
   std::chrono::milliseconds statusEvery{500};
   std::chrono::milliseconds waitStep{1000};
 };
@@ -64,7 +64,8 @@ class PrintJob {
   // The input's bytes in blocks, with the status between them.
   bool sendInput(int inputFd);
   bool sendStatement(std::string_view statement);
-  bool sendBlock(std::span<const std::uint8_t> data);
+  // One block: `roomAndData` holds room for the header, then the data.
+  bool sendBlock(std::span<std::uint8_t> roomAndData);
   // Writes all bytes; false when the job ends (end_ says why).
   bool sendBytes(std::span<const std::uint8_t> bytes);
   // One status query, reported; then waits while the printer reports an
