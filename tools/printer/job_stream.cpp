@@ -51,11 +51,11 @@ std::vector<std::string> JobStream::take(std::string& buffer, PrinterModel& mode
       taken.emplace_back(kStartOfJob);
       used += kStartOfJob.size();
     } else if (rest.starts_with(kEndOfJob)) {
-      if (pageOpen_) {
+      if (open_ && pageOpen_) {
         ++pages_;
         model.pagePrinted(pages_, scenario);
       }
-      end("completed");
+      if (open_) end("completed");
       taken.emplace_back(kEndOfJob);
       used += kEndOfJob.size();
     } else if (auto header = blockHeader(rest)) {

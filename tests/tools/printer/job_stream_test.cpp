@@ -104,9 +104,12 @@ TEST_F(JobModel, CancelEndsTheOpenJobCanceled) {
   write("Event=StartOfJob;" + block("abc"));
   jobs.cancel();
   EXPECT_EQ(readFile(folder / "jobs.log"), "job 1 pages 0 bytes 3 canceled\n");
-  // Data without a job start is a job of its own.
-  write(block("z") + "Event=EndOfJob;");
+  // Data without a job start is a job of its own; an end without a job
+  // ends nothing.
+  write(block("z") + "Event=EndOfJob;" + "Event=EndOfJob;");
   EXPECT_EQ(readFile(folder / "jobs/2.prn"), "z");
+  EXPECT_EQ(readFile(folder / "jobs.log"),
+            "job 1 pages 0 bytes 3 canceled\njob 2 pages 1 bytes 1 completed\n");
 }
 
 TEST(JobKeys, ParseAndRefuseOutOfRange) {
