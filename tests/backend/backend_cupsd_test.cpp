@@ -135,4 +135,16 @@ TEST_F(BackendInCupsd, CancelReachesThePrinter) {
   EXPECT_TRUE(waitFor([&] { return completedJobs(); }, "QZ3317VT-1"));
 }
 
+TEST_F(BackendInCupsd, APrinterThatIsNotThereLeavesTheJobForLaterAndTheQueueEnabled) {
+  start("unplugged = 1\n");
+  addQueue();
+  print("data for later");
+  // cupsd holds the job for its retry interval.
+  ASSERT_TRUE(waitFor([&] { return errorLog(); }, "Backend returned status 6 (retry job later)"))
+      << errorLog();
+  EXPECT_EQ(queueState().find("disabled"), std::string::npos) << queueState();
+  EXPECT_NE(pendingJobs().find("QZ3317VT-1"), std::string::npos) << pendingJobs();
+  EXPECT_EQ(completedJobs().find("QZ3317VT-1"), std::string::npos) << completedJobs();
+}
+
 }  // namespace
