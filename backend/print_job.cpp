@@ -140,6 +140,9 @@ bool PrintJob::checkStatus() {
     }
     report_.status(*status);
     if (std::none_of(status->codes.begin(), status->codes.end(), isError)) return true;
+    // What printed before the printer stopped counts, also when the job
+    // ends canceled while it waits.
+    readPages();
     if (!pause(limits_.waitStep)) return false;
   }
 }

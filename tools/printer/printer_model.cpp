@@ -189,10 +189,16 @@ void PrinterModel::jobDataTaken(std::uint64_t jobBytes, const Scenario& scenario
 void PrinterModel::pagePrinted(std::uint64_t jobPages, const Scenario& scenario) {
   auto number = [this](const char* name) { return std::atoll(value(name).c_str()); };
   values_["TotalPages"] = std::to_string(number("TotalPages") + 1);
+  ++pagesPrinted_;
   long long toner = std::max(0LL, number("TonerRemain") - scenario.tonerPerPage);
   values_["TonerRemain"] = std::to_string(toner);
   const JobFault& fault = scenario.jobFault;
   if (fault.afterPages && jobPages >= *fault.afterPages) raiseJobFault(scenario);
+}
+
+void PrinterModel::carryPagesFrom(const PrinterModel& before) {
+  pagesPrinted_ = before.pagesPrinted_;
+  values_["TotalPages"] = std::to_string(std::atoll(value("TotalPages").c_str()) + pagesPrinted_);
 }
 
 void PrinterModel::raiseJobFault(const Scenario& scenario) {

@@ -62,6 +62,9 @@ class PrinterModel {
   // Whether the printer takes job data now: not while a job fault that
   // stops the data is raised.
   bool takesJobData(const Scenario& scenario) const;
+  // The page counter counts on across a reload: the pages `before` printed
+  // are added to this model's TotalPages.
+  void carryPagesFrom(const PrinterModel& before);
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -78,6 +81,7 @@ class PrinterModel {
   std::map<std::string, std::string> values_;
   int status_;
   bool faultRaisedThisJob_ = false;
+  long long pagesPrinted_ = 0;
   std::optional<Clock::time_point> faultRaisedAt_;
   std::string statusName_;
 };

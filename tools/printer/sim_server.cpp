@@ -136,13 +136,22 @@ bool SimServer::followTcp(const std::optional<TcpEndpoint>& wanted, std::string&
 void SimServer::rebuildDevices() {
   // A job under way goes on across a reload (a test clears a jam by
   // rewriting the scenario while the job waits).
+  // The page counter counts on, as a printer's does.
   std::map<int, JobStream> jobs;
-  for (auto& [number, device] : devices_) jobs.emplace(number, std::move(device.jobs));
+  std::map<int, PrinterModel> models;
+  for (auto& [number, device] : devices_) {
+    jobs.emplace(number, std::move(device.jobs));
+    models.emplace(number, std::move(device.model));
+  }
   devices_.clear();
   for (const auto& spec : scenario_.devices) {
+    PrinterModel model(scenario_, spec);
+    if (auto before = models.find(spec.number); before != models.end()) {
+      model.carryPagesFrom(before->second);
+    }
     auto kept = jobs.find(spec.number);
     devices_.emplace(spec.number,
-                     Device{spec, PrinterModel(scenario_, spec), spec.unplugged, {},
+                     Device{spec, std::move(model), spec.unplugged, {},
                             kept != jobs.end() ? std::move(kept->second)
                                                : JobStream(sim::busFolder(root_))});
   }
