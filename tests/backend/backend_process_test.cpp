@@ -13,6 +13,8 @@
 #include <random>
 #include <thread>
 
+#include "bridge/reason_map.h"
+#include "monitor/core/status_table.h"
 #include "tests/support/printer_process.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_root.h"
@@ -174,6 +176,36 @@ TEST_F(BackendOnPrinter, ReportLevelsReportsTheSuppliesWithoutPrinting) {
       << result.err;
   EXPECT_EQ(printer.requestLogText().find("Event=StartOfJob;"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(busFolder() / "jobs.log"));
+}
+
+// The reasons a run added ("STATE: +a,b" lines), as CUPS holds them.
+std::vector<std::string> addedReasons(const std::string& err) {
+  std::vector<std::string> reasons;
+  for (std::size_t at = err.find("STATE: +"); at != std::string::npos;
+       at = err.find("STATE: +", at + 1)) {
+    std::string list = err.substr(at + 8, err.find('\n', at) - at - 8);
+    for (std::size_t start = 0; start <= list.size();) {
+      auto comma = std::min(list.find(',', start), list.size());
+      reasons.push_back(list.substr(start, comma - start));
+      start = comma + 1;
+    }
+  }
+  return reasons;
+}
+
+// Every code of the status table, raised by the printer, comes through the
+// backend's reasons and the bridge's map as itself.
+TEST_F(BackendOnPrinter, EveryStatusCodeOfThePrinterReachesTheBridgeUnchanged) {
+  ASSERT_TRUE(printer.start());
+  auto levels = document("#CUPS-COMMAND\nReportLevels\n");
+  for (const auto& row : monitor::kStatusTable) {
+    printer.rewriteScenario("status = " + std::to_string(row.code) + "\n");
+    auto result = print(levels);
+    ASSERT_EQ(result.exitCode, 0) << row.name << result.err;
+    auto reasons = addedReasons(result.err);
+    EXPECT_EQ(bridge::statusCodeFor(platform::print::QueueState::Processing, reasons), row.code)
+        << row.name << "\n" << result.err;
+  }
 }
 
 // One side-channel exchange as a filter makes it: command, status, length
