@@ -31,6 +31,7 @@
 #include "backend/printer_link.h"
 #include "backend/side_channel.h"
 #include "backend/status_report.h"
+#include "base/program_info.h"
 #include "usb/bus.h"
 
 namespace {
@@ -38,6 +39,16 @@ namespace {
 constexpr int kBackendOk = 0;
 constexpr int kBackendFailed = 1;
 constexpr int kBackendRetry = 6;
+
+constexpr std::string_view kUsage =
+    "usage: qz3317vt [job-id user title copies options [file]]\n"
+    "The CUPS backend of the QZ3317VT on USB; cupsd runs it. Without arguments\n"
+    "it lists the printers on the bus (direct qz3317vt://QZ3317VT/...); with a\n"
+    "job's arguments it prints the file, or standard input, on the printer of\n"
+    "the device URI in DEVICE_URI, and reports its state, supplies and pages\n"
+    "on standard error. Exit code: 0 done, 1 the job failed, 6 the printer is\n"
+    "not there (cupsd tries again later).\n"
+    "--help and --version are taken only as the whole command line.\n";
 
 std::atomic<bool> gCanceled{false};
 
@@ -143,6 +154,7 @@ int runJob(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (platform::base::answerInfoRequest(argc, argv, "qz3317vt", kUsage)) return kBackendOk;
   handleSignals();
   if (argc == 1) {
     for (const auto& line : backend::discoveryLines(platform::usb::usbBus())) {
