@@ -1,7 +1,9 @@
 // Taking print jobs off the printing interface's request buffer.
 #include "tools/printer/job_stream.h"
 
+#include <algorithm>
 #include <charconv>
+#include <optional>
 
 namespace printer {
 

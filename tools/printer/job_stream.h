@@ -22,6 +22,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/printer/printer_model.h"
 #include "tools/printer/scenario.h"
