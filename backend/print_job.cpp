@@ -103,6 +103,8 @@ bool PrintJob::sendBytes(std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     if (stopping()) return false;
     auto result = pipe_->write(bytes);
+    // Bytes a failed transfer got out are out: they are not sent twice.
+    bytes = bytes.subspan(std::min(result.written, bytes.size()));
     if (!result.ok) {
       if (!link_.present()) {
         end_ = JobEnd::PrinterGone;
@@ -116,7 +118,6 @@ bool PrintJob::sendBytes(std::span<const std::uint8_t> bytes) {
       }
       continue;
     }
-    bytes = bytes.subspan(std::min(result.written, bytes.size()));
     if (result.written > 0) continue;
     // The printer takes no data now: it says why, and is asked again.
     if (!checkStatus() || !pause(limits_.waitStep)) return false;
