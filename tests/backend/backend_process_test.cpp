@@ -98,6 +98,14 @@ TEST_F(BackendOnPrinter, AJobArrivesUnchangedWithItsPagesAndSupplies) {
   EXPECT_NE(log.find("Event=EndOfJob;"), std::string::npos);
 }
 
+TEST_F(BackendOnPrinter, ShortWritesDeliverEveryByteOnce) {
+  ASSERT_TRUE(printer.start("short-write = 777\n"));
+  std::string bytes = randomBytes(150000);
+  auto result = print(document(bytes));
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(readFile(busFolder() / "jobs/1.prn") == bytes) << "the printer received other bytes";
+}
+
 TEST_F(BackendOnPrinter, CopiesOfAFileGoOutInOneJobAndDataOnStandardInputOnce) {
   ASSERT_TRUE(printer.start());
   std::string bytes = "one page" + randomBytes(70000) + "Event=EndOfPage;";
