@@ -2,6 +2,10 @@
 #include "bridge/reason_map.h"
 
 #include <array>
+#include <charconv>
+#include <optional>
+
+#include "monitor/core/status_table.h"
 
 namespace bridge {
 namespace {
@@ -35,16 +39,27 @@ constexpr std::array<ReasonRow, 24> kTable{{
     {"other", 60030},                             // V_MACHINE_ERR
 }};
 
-// The status table's kind of the mapped codes: 1 error, 2 warning, 0 normal.
+// The status table's kind of a code: 1 error, 2 warning, 0 normal; -1 for
+// a code the table does not have.
 int kindOf(int code) {
-  switch (code) {
-    case 10205: case 10209: case 10305: case 11201:
-      return 2;
-    case 10001: case 10003: case 10023:
-      return 0;
-    default:
-      return 1;
+  for (const auto& row : monitor::kStatusTable) {
+    if (row.code == code) return static_cast<int>(row.kind);
   }
+  return -1;
+}
+
+// The code of a vendor reason of the printer's own backend,
+// "qz3317vt-status-<code>-<kind>", when the status table has it.
+std::optional<int> vendorCode(std::string_view reason) {
+  constexpr std::string_view kPrefix = "qz3317vt-status-";
+  if (!reason.starts_with(kPrefix)) return std::nullopt;
+  reason.remove_prefix(kPrefix.size());
+  int code = 0;
+  auto [end, ec] = std::from_chars(reason.data(), reason.data() + reason.size(), code);
+  if (ec != std::errc() || end == reason.data() || kindOf(code) < 0) return std::nullopt;
+  std::string_view rest(end, static_cast<std::size_t>(reason.data() + reason.size() - end));
+  if (rest != "-error" && rest != "-warning" && rest != "-report") return std::nullopt;
+  return code;
 }
 
 }  // namespace
@@ -68,6 +83,13 @@ std::string_view withoutSeverity(std::string_view reason) {
 }
 
 int statusCodeFor(platform::print::QueueState state, const std::vector<std::string>& reasons) {
+  // The exact code from the printer's backend wins over every keyword.
+  std::optional<int> exact;
+  for (const std::string& reason : reasons) {
+    auto code = vendorCode(reason);
+    if (code && (!exact || strength(*code) < strength(*exact))) exact = code;
+  }
+  if (exact) return *exact;
   const ReasonRow* best = nullptr;
   for (const ReasonRow& row : kTable) {
     for (const std::string& reason : reasons) {
@@ -84,10 +106,6 @@ int statusCodeFor(platform::print::QueueState state, const std::vector<std::stri
   return kReadyCode;
 }
 
-bool isErrorOrWarning(int code) {
-  bool mapped = code == kStoppedCode;
-  for (const ReasonRow& row : kTable) mapped = mapped || row.code == code;
-  return mapped && kindOf(code) != 0;
-}
+bool isErrorOrWarning(int code) { return kindOf(code) > 0; }
 
 }  // namespace bridge

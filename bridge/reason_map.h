@@ -1,6 +1,11 @@
 // The status code the bridge writes for a queue: its state reasons mapped
 // onto the monitor's status table, else its state.
 //
+// The printer's own backend (qz3317vt) reports the exact code in a vendor
+// reason "qz3317vt-status-<code>-<error|warning|report>"; such a reason
+// with a code of the status table wins over every keyword, and of several
+// the strongest (error, warning, normal), then the earlier one.
+//
 // A reason counts without its severity suffix ("-error", "-warning",
 // "-report"). Of several mapped reasons, the one whose code is an error in
 // the status table wins over a warning, a warning over a normal one; among

@@ -138,6 +138,8 @@ std::size_t COrvoUsb::ReadPipe(std::span<std::uint8_t> buffer) {
 }
 
 void COrvoUsb::writeReadDataFlag(bool holding) const {
+  // A link with no exchange file (the CUPS backend's) has no driver to tell.
+  if (exchangeFile_.empty()) return;
   platform::profile::writeString(exchangeFile_, "DRVMSG", "STMreaddata", holding ? "1" : "0");
 }
 

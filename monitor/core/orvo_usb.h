@@ -37,6 +37,7 @@ class COrvoUsb {
   COrvoUsb& operator=(const COrvoUsb&) = delete;
 
   // Where transactions mark "STMreaddata"; set once the paths are known.
+  // Without one nothing is marked.
   void attachExchangeFile(std::filesystem::path exchangeFile);
 
   // Transport.

@@ -52,6 +52,35 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{"WarningWinsOverPaused", QueueState::Stopped, {"paused", "toner-low"}, 10209}),
     [](const ::testing::TestParamInfo<StateCase>& c) { return std::string(c.param.name); });
 
+// The printer's own backend gives the exact code of every status in a
+// vendor reason: all 65 reach msgCode unchanged, beside any keyword.
+TEST(VendorReason, EveryCodeOfTheStatusTableComesThroughUnchanged) {
+  for (const auto& row : monitor::kStatusTable) {
+    std::string kind = row.kind == monitor::StatusKind::Error     ? "error"
+                       : row.kind == monitor::StatusKind::Warning ? "warning"
+                                                                  : "report";
+    std::string vendor = "qz3317vt-status-" + std::to_string(row.code) + "-" + kind;
+    EXPECT_EQ(bridge::statusCodeFor(QueueState::Processing, {"media-jam-error", vendor}), row.code)
+        << vendor;
+    EXPECT_EQ(bridge::isErrorOrWarning(row.code), row.kind != monitor::StatusKind::Normal)
+        << row.name;
+  }
+}
+
+TEST(VendorReason, TheStrongestWinsAndOthersAreNoVendorReasons) {
+  using bridge::statusCodeFor;
+  EXPECT_EQ(statusCodeFor(QueueState::Processing,
+                          {"qz3317vt-status-10209-warning", "qz3317vt-status-65004-error"}),
+            65004);
+  EXPECT_EQ(statusCodeFor(QueueState::Processing,
+                          {"qz3317vt-status-40021-error", "qz3317vt-status-44114-error"}),
+            40021);
+  // A code outside the table, or no kind, is no vendor reason.
+  EXPECT_EQ(statusCodeFor(QueueState::Idle, {"qz3317vt-status-12345-error"}), 10001);
+  EXPECT_EQ(statusCodeFor(QueueState::Idle, {"qz3317vt-status-44114", "toner-low-report"}), 10209);
+  EXPECT_EQ(statusCodeFor(QueueState::Idle, {"qz3317vt-status-44114-errorx"}), 10001);
+}
+
 TEST(ReasonTable, EveryCodeIsAStatusTableRowOfTheKindTheBridgeAssumes) {
   auto rowOf = [](int code) {
     return std::find_if(monitor::kStatusTable.begin(), monitor::kStatusTable.end(),

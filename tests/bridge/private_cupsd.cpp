@@ -92,6 +92,20 @@ void PrivateCupsd::limitQueueOperationsToTheAdministrator() {
       "    Require user @SYSTEM\n    Order deny,allow\n  </Limit>\n");
 }
 
+void PrivateCupsd::addBackend(const std::string& scheme, const fs::path& program) {
+  fs::path target = folder() / "bin/backend" / scheme;
+  fs::copy_file(program, target, fs::copy_options::overwrite_existing);
+  fs::permissions(target, fs::perms::owner_all, fs::perm_options::replace);
+  // lpinfo asks cupsd, which runs the backends through cups-deviced.
+  fs::path deviced = folder() / "bin/daemon/cups-deviced";
+  if (!fs::exists(deviced)) fs::create_symlink(fs::path(QZ_CUPS_EXEC).parent_path() / "cups-deviced", deviced);
+}
+
+void PrivateCupsd::setEnv(const std::string& name, const std::string& value) {
+  std::ofstream out(folder() / "root/cups-files.conf", std::ios::app);
+  out << "SetEnv " << name << " " << value << "\n";
+}
+
 bool PrivateCupsd::start() {
   if (::access(QZ_CUPSD, X_OK) != 0) {
     ADD_FAILURE() << "no cupsd at " << QZ_CUPSD << " (make deps installs cups-daemon)";

@@ -25,6 +25,15 @@ class PrivateCupsd {
   // Before start(): the queue operations need the administrator, as with
   // the stock policy (an ordinary user's password prompt case).
   void limitQueueOperationsToTheAdministrator();
+
+  // Installs `program` as the backend of `scheme` (owner-only rights, so a
+  // cupsd run as root runs it as root), before or after start; lpinfo then
+  // lists its devices.
+  void addBackend(const std::string& scheme, const std::filesystem::path& program);
+  // Sets a variable in the environment of the server's filters and
+  // backends ("SetEnv"); before start.
+  void setEnv(const std::string& name, const std::string& value);
+
   // Starts the server and waits until it accepts connections.
   bool start();
   // SIGTERM and wait (the server takes about 2 s to stop).

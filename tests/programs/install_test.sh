@@ -21,6 +21,19 @@ rule=$stage/full/etc/udev/rules.d/70-qz3317vt.rules
 cmp -s "$rule" "$source/packaging/70-qz3317vt.rules" || fail "udev rule not installed at $rule"
 grep -q 'ATTR{idVendor}=="7a3c", ATTR{idProduct}=="5b21"' "$rule" || fail "the rule names another device"
 
+# The CUPS backend in CUPS's own backend folder (outside the prefix), for
+# cupsd to run as root: owner-only rights; the resource texts in share/.
+backend=$stage/full$(sed -n 's/^QZ_CUPS_BACKEND_DIR:PATH=//p' "$build/CMakeCache.txt")/qz3317vt
+[ -x "$backend" ] || fail "the CUPS backend is not installed at $backend"
+[ "$(stat -c %a "$backend")" = 700 ] || fail "the CUPS backend has mode $(stat -c %a "$backend"), not 700"
+cmp -s "$stage/full/opt/qz/share/qz3317vt/QZ3317VT_RES.DAT" "$source/packaging/QZ3317VT_RES.DAT" ||
+  fail "the resource texts are not installed in share/qz3317vt"
+# The installed root tool finds them beside itself.
+QZ3317VT_ROOT=$stage/root "$stage/full/opt/qz/bin/qz3317vt-root" init >"$stage/root.log" ||
+  fail "qz3317vt-root init failed: $(cat "$stage/root.log")"
+cmp -s "$stage/root/Windows/System32/spool/drivers/x64/3/QZ3317VT_RES.DAT" "$source/packaging/QZ3317VT_RES.DAT" ||
+  fail "qz3317vt-root init did not place the installed resource texts"
+
 # A file where the rules folder should be: the rule is skipped, the rest
 # installed, and the install still ends well.
 mkdir -p "$stage/blocked/etc/udev"

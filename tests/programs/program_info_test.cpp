@@ -27,7 +27,7 @@ const Program kPrograms[] = {
     {"lan_setter", QZ_LAN_SETTER},
     {"qz3317vt-ini", QZ_INI},            {"qz3317vt-logdb", QZ_LOGDB},
     {"qz3317vt-printer", QZ_PRINTER},    {"qz3317vt-root", QZ_ROOT_TOOL},
-    {"qz3317vt-status", QZ_STATUS},
+    {"qz3317vt-status", QZ_STATUS},      {"qz3317vt", QZ_BACKEND},
 };
 
 // Every entry under `folder`, to see that a run left it alone.

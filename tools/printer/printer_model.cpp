@@ -3,7 +3,9 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -177,6 +179,44 @@ PrinterModel::PrinterModel(const Scenario& scenario, const DeviceSpec& device)
       status_ == 1 ? "Ready" : "Status" + std::to_string(status_));
 }
 
+void PrinterModel::jobStarted() { faultRaisedThisJob_ = false; }
+
+void PrinterModel::jobDataTaken(std::uint64_t jobBytes, const Scenario& scenario) {
+  const JobFault& fault = scenario.jobFault;
+  if (fault.afterBytes && jobBytes >= *fault.afterBytes) raiseJobFault(scenario);
+}
+
+void PrinterModel::pagePrinted(std::uint64_t jobPages, const Scenario& scenario) {
+  auto number = [this](const char* name) { return std::atoll(value(name).c_str()); };
+  values_["TotalPages"] = std::to_string(number("TotalPages") + 1);
+  ++pagesPrinted_;
+  long long toner = std::max(0LL, number("TonerRemain") - scenario.tonerPerPage);
+  values_["TonerRemain"] = std::to_string(toner);
+  const JobFault& fault = scenario.jobFault;
+  if (fault.afterPages && jobPages >= *fault.afterPages) raiseJobFault(scenario);
+}
+
+void PrinterModel::carryPagesFrom(const PrinterModel& before) {
+  pagesPrinted_ = before.pagesPrinted_;
+  values_["TotalPages"] = std::to_string(std::atoll(value("TotalPages").c_str()) + pagesPrinted_);
+}
+
+void PrinterModel::raiseJobFault(const Scenario& scenario) {
+  if (scenario.jobFault.code == 0 || faultRaisedThisJob_) return;
+  faultRaisedThisJob_ = true;
+  faultRaisedAt_ = Clock::now();
+}
+
+bool PrinterModel::jobFaultRaised(const Scenario& scenario) const {
+  if (!faultRaisedAt_ || scenario.jobFault.code == 0) return false;
+  auto clearAfter = scenario.jobFault.clearAfter;
+  return clearAfter.count() == 0 || Clock::now() < *faultRaisedAt_ + clearAfter;
+}
+
+bool PrinterModel::takesJobData(const Scenario& scenario) const {
+  return !(scenario.jobFault.stopsData && jobFaultRaised(scenario));
+}
+
 std::string PrinterModel::value(const std::string& name) const {
   auto it = values_.find(name);
   return it == values_.end() ? std::string() : it->second;
@@ -196,7 +236,7 @@ Answer PrinterModel::answerPrinting(std::string_view request, const Scenario& sc
     } else if (behaviour.errorCode) {
       reply = statusLine("Error=Refused", *behaviour.errorCode);
     } else {
-      reply = answerWord(token, word);
+      reply = answerWord(token, word, scenario);
     }
     applyShape(reply, behaviour);
     answer.extraChunks += behaviour.chunks;
@@ -205,7 +245,8 @@ Answer PrinterModel::answerPrinting(std::string_view request, const Scenario& sc
   return answer;
 }
 
-std::string PrinterModel::answerWord(std::string_view token, const std::string& word) {
+std::string PrinterModel::answerWord(std::string_view token, const std::string& word,
+                                     const Scenario& scenario) {
   if (const ItemQuery* query = findItemQuery(word)) {
     std::string reply;
     for (const auto& item : query->items) {
@@ -218,6 +259,11 @@ std::string PrinterModel::answerWord(std::string_view token, const std::string& 
                       100);
   }
   if (word == "Status?" || word == "Monitor?") {
+    if (jobFaultRaised(scenario)) {
+      const JobFault& fault = scenario.jobFault;
+      return statusLine("Status=" + fault.name.value_or("Status" + std::to_string(fault.code)),
+                        fault.code);
+    }
     return statusLine("Status=" + statusName_, status_);
   }
   if (word == "LockPrinter?") return statusLine("Result=Locked", 2);

@@ -6,6 +6,8 @@
 // "FIELD;...;CODE=DDDDD\r\n" (see the top README for the words and codes). A
 // setting statement that is accepted changes the model and is confirmed
 // with code 20; a refused one is answered with the error code 3040.
+// A job fault (scenario "job.raise") replaces the status of "Status?" from
+// the moment it is raised until it clears.
 // Imaging interface. "CheckIP;" and "CheckMAC;" are answered with the
 // address and MAC replies; "SetIP=" with 12 octets and ";" sets the
 // addresses and has no reply. With "before.WORD = N" the reply follows N
@@ -52,13 +54,35 @@ class PrinterModel {
   // A value by name ("SleepMode", "IP", ...); empty for an unknown name.
   std::string value(const std::string& name) const;
 
+  // Jobs on the printing interface (job_stream.h). Each job may raise the
+  // scenario's job fault once; a page counts on TotalPages and costs toner.
+  void jobStarted();
+  void jobDataTaken(std::uint64_t jobBytes, const Scenario& scenario);
+  void pagePrinted(std::uint64_t jobPages, const Scenario& scenario);
+  // Whether the printer takes job data now: not while a job fault that
+  // stops the data is raised.
+  bool takesJobData(const Scenario& scenario) const;
+  // The page counter counts on across a reload: the pages `before` printed
+  // are added to this model's TotalPages.
+  void carryPagesFrom(const PrinterModel& before);
+
  private:
-  std::string answerWord(std::string_view token, const std::string& word);
+  using Clock = std::chrono::steady_clock;
+
+  void raiseJobFault(const Scenario& scenario);
+  // The job fault, while it is raised and not yet cleared.
+  bool jobFaultRaised(const Scenario& scenario) const;
+
+  std::string answerWord(std::string_view token, const std::string& word,
+                         const Scenario& scenario);
   std::string answerStatement(std::string_view token, const std::string& item);
   bool applySetting(const std::string& item, std::string_view value);
 
   std::map<std::string, std::string> values_;
   int status_;
+  bool faultRaisedThisJob_ = false;
+  long long pagesPrinted_ = 0;
+  std::optional<Clock::time_point> faultRaisedAt_;
   std::string statusName_;
 };
 

@@ -23,6 +23,8 @@ constexpr long long kMaxChunks = 30;
 constexpr long long kMaxRepliesBefore = 60;
 constexpr long long kMaxDelayMs = 24LL * 60 * 60 * 1000;
 constexpr long long kMaxDevices = 64;
+// Pages and bytes of one job: beyond any test.
+constexpr long long kMaxJobCount = 1LL << 40;
 constexpr long long kMaxPathLength =
     static_cast<long long>(platform::usb::sim::kMaxPacket) / (2 * kMaxDevices);
 constexpr long long kMaxShortWrite = static_cast<long long>(platform::usb::sim::kMaxWritePayload);
@@ -169,6 +171,33 @@ bool applyDeviceKey(DeviceSpec& device, std::string_view key, std::string_view v
   return false;
 }
 
+// Applies a "job.<what>" key: the job fault and what a page costs.
+bool applyJobKey(Scenario& scenario, std::string_view what, std::string_view value,
+                 std::string& reason) {
+  JobFault& fault = scenario.jobFault;
+  if (what == "raise-name") {
+    fault.name = std::string(value);
+    return true;
+  }
+  std::optional<long long> number;
+  if (what == "raise") number = numberIn(value, 0, kMaxCode, reason);
+  else if (what == "raise-after-pages") number = numberIn(value, 0, kMaxJobCount, reason);
+  else if (what == "raise-after-bytes") number = numberIn(value, 0, kMaxJobCount, reason);
+  else if (what == "clear-after-ms") number = numberIn(value, 0, kMaxDelayMs, reason);
+  else if (what == "toner-per-page") number = numberIn(value, 0, 100, reason);
+  else if (what == "stop-data" || what == "keep-data") number = numberIn(value, 0, 1, reason);
+  else return false;
+  if (!number) return false;
+  if (what == "raise") fault.code = static_cast<int>(*number);
+  else if (what == "raise-after-pages") fault.afterPages = static_cast<std::uint64_t>(*number);
+  else if (what == "raise-after-bytes") fault.afterBytes = static_cast<std::uint64_t>(*number);
+  else if (what == "clear-after-ms") fault.clearAfter = std::chrono::milliseconds(*number);
+  else if (what == "toner-per-page") scenario.tonerPerPage = static_cast<int>(*number);
+  else if (what == "stop-data") fault.stopsData = *number != 0;
+  else scenario.keepJobData = *number != 0;
+  return true;
+}
+
 // Applies one key; false for an unknown key or a bad value, with a reason
 // in `reason` where the line alone does not say it.
 bool applyKey(Scenario& scenario, std::string_view key, std::string_view value,
@@ -186,6 +215,7 @@ bool applyKey(Scenario& scenario, std::string_view key, std::string_view value,
     return applyDeviceKey(deviceNumbered(scenario, static_cast<int>(*number)),
                           rest.substr(dot + 1), value, reason);
   }
+  if (key.starts_with("job.")) return applyJobKey(scenario, key.substr(4), value, reason);
   if (auto dot = key.find('.'); dot != std::string_view::npos) {
     return applyWordKey(scenario, key.substr(0, dot), std::string(key.substr(dot + 1)), value,
                         reason);

@@ -31,6 +31,17 @@ struct WordBehaviour {
   std::optional<std::string> reply;   // these bytes instead of the reply
 };
 
+// A status the printer raises in the middle of a job on the printing
+// interface, once per job, after so many pages or data bytes of it.
+struct JobFault {
+  int code = 0;  // 0: none
+  std::optional<std::string> name;  // Status=<name>; default Status<code>
+  std::optional<std::uint64_t> afterPages;
+  std::optional<std::uint64_t> afterBytes;
+  std::chrono::milliseconds clearAfter{0};  // 0: raised until the next reload
+  bool stopsData = true;  // no job data is taken while it is raised
+};
+
 struct DeviceSpec {
   int number = 1;
   std::vector<std::string> hardwareIds;
@@ -54,6 +65,9 @@ struct Scenario {
   std::string extraChunk = "EXTRA\r\n";
   std::optional<TcpEndpoint> tcp;   // "tcp = 127.0.0.1:9100"; nullopt: no listener
   std::vector<DeviceSpec> devices;  // by number, at least device 1
+  JobFault jobFault;
+  int tonerPerPage = 0;  // TonerRemain drops this much per printed page
+  bool keepJobData = true;  // false: jobs are counted, their data not stored
 
   // The behaviour of a word; the default one when the scenario names none.
   const WordBehaviour& behaviour(const std::string& word) const;

@@ -134,9 +134,26 @@ bool SimServer::followTcp(const std::optional<TcpEndpoint>& wanted, std::string&
 }
 
 void SimServer::rebuildDevices() {
+  // A job under way goes on across a reload (a test clears a jam by
+  // rewriting the scenario while the job waits).
+  // The page counter counts on, as a printer's does.
+  std::map<int, JobStream> jobs;
+  std::map<int, PrinterModel> models;
+  for (auto& [number, device] : devices_) {
+    jobs.emplace(number, std::move(device.jobs));
+    models.emplace(number, std::move(device.model));
+  }
   devices_.clear();
   for (const auto& spec : scenario_.devices) {
-    devices_.emplace(spec.number, Device{spec, PrinterModel(scenario_, spec), spec.unplugged, {}});
+    PrinterModel model(scenario_, spec);
+    if (auto before = models.find(spec.number); before != models.end()) {
+      model.carryPagesFrom(before->second);
+    }
+    auto kept = jobs.find(spec.number);
+    devices_.emplace(spec.number,
+                     Device{spec, std::move(model), spec.unplugged, {},
+                            kept != jobs.end() ? std::move(kept->second)
+                                               : JobStream(sim::busFolder(root_))});
   }
   std::vector<std::uint64_t> stale;
   for (const auto& [id, connection] : connections_) {
@@ -325,7 +342,19 @@ bool SimServer::handleWrite(Connection& connection, const Message& message) {
   if (scenario_.stalled) return true;
   std::size_t taken = message.payload.size();
   if (scenario_.shortWrite > 0) taken = std::min(taken, scenario_.shortWrite);
+  bool printing =
+      connection.cls == static_cast<std::uint8_t>(platform::usb::InterfaceClass::Printing);
+  Device& writer = *findDevice(connection.device);
+  if (printing && !writer.model.takesJobData(scenario_) &&
+      writer.jobs.isJobData(message.payload)) {
+    taken = 0;
+  }
   state->request.append(message.payload, 0, taken);
+  if (printing) {
+    for (const auto& statement : writer.jobs.take(state->request, writer.model, scenario_)) {
+      appendRequestLog(sim::requestLogPath(root_), statement);
+    }
+  }
   if (connection.cls == static_cast<std::uint8_t>(platform::usb::InterfaceClass::Imaging)) {
     Device& device = *findDevice(connection.device);
     while (auto length = device.model.takeSetIp(state->request)) {
@@ -396,7 +425,10 @@ void SimServer::answerRequest(std::uint64_t id, Device& device, InterfaceState& 
       connections_.at(id).cls == static_cast<std::uint8_t>(platform::usb::InterfaceClass::Printing);
   Answer answer = printing ? device.model.answerPrinting(request, scenario_)
                            : device.model.answerImaging(request, scenario_);
-  for (auto word : splitWords(request)) appendRequestLog(sim::requestLogPath(root_), word);
+  for (auto word : splitWords(request)) {
+    appendRequestLog(sim::requestLogPath(root_), word);
+    if (printing && word == "CancelJob?") device.jobs.cancel();
+  }
   if (answer.unplug) {
     unplug(device.spec.number);
     return;

@@ -16,6 +16,11 @@
 // interface, as they would on the device. A read with nothing to take
 // waits for a write.
 //
+// Printing interface: job statements and data (job_stream.h) are taken as
+// soon as they are written; while a raised job fault stops the data, a
+// write that carries job data is taken with 0 bytes, and queries still go
+// in.
+//
 // Imaging interface: a complete "SetIP=" command is applied and logged as
 // soon as it is written, since it has no reply.
 //
@@ -51,6 +56,7 @@
 #include "usb/sim_protocol.h"
 #include "base/unique_fd.h"
 #include "tools/printer/bus_claim.h"
+#include "tools/printer/job_stream.h"
 #include "tools/printer/printer_model.h"
 #include "tools/printer/scenario.h"
 #include "tools/printer/tcp_server.h"
@@ -90,6 +96,7 @@ class SimServer {
     PrinterModel model;
     bool unplugged = false;
     std::map<std::uint8_t, InterfaceState> interfaces;
+    JobStream jobs;  // print jobs on the printing interface
   };
   struct PendingRead {
     std::uint32_t serial = 0;

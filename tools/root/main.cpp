@@ -6,10 +6,15 @@
 //
 // DIR defaults to the root the programs use ($QZ3317VT_ROOT, else
 // ${XDG_DATA_HOME:-$HOME/.local/share}/qz3317vt). Making what exists is
-// not an error: each folder is reported as made or already there.
+// not an error: each folder is reported as made or already there. The
+// resource texts shipped with the programs (QZ3317VT_RES.DAT, found in
+// share/qz3317vt beside the program's bin folder, else where cmake
+// --install put them) are placed in the printer-driver directory unless
+// one is there already.
 // Exit code: 0 success, 1 when a folder cannot be made, 2 usage error.
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -32,7 +37,9 @@ constexpr std::string_view kHelpText =
     "drive: the record folder, the common application-data folder, the Windows\n"
     "folder and the printer-driver directory. DIR defaults to $QZ3317VT_ROOT,\n"
     "else ${XDG_DATA_HOME:-$HOME/.local/share}/qz3317vt. Folders that exist are\n"
-    "left as they are. Then qz3317vt-logdb init makes the usage log database.\n"
+    "left as they are. The shipped resource texts QZ3317VT_RES.DAT go into the\n"
+    "printer-driver directory unless one is there. Then qz3317vt-logdb init\n"
+    "makes the usage log database.\n"
     "Exit code: 0 success, 1 when a folder cannot be made, 2 usage error.\n"
     "--help and --version are taken only as the whole command line.\n";
 
@@ -54,6 +61,46 @@ std::vector<Folder> layout() {
   };
 }
 
+constexpr std::string_view kResourceName = "QZ3317VT_RES.DAT";
+
+// The shipped resource texts: beside the program (an install or the build
+// tree: <bin>/../share/qz3317vt), else where the install put them.
+std::optional<std::filesystem::path> shippedResourceTexts() {
+  std::error_code error;
+  auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+  std::vector<std::filesystem::path> candidates;
+  if (!error) candidates.push_back(program.parent_path().parent_path() / "share/qz3317vt" / kResourceName);
+  candidates.push_back(std::filesystem::path(QZ_SHIPPED_DATA_DIR) / kResourceName);
+  for (const auto& candidate : candidates) {
+    if (std::filesystem::is_regular_file(candidate, error)) return candidate;
+  }
+  return std::nullopt;
+}
+
+// Places the shipped resource texts into the root; one that is there (a
+// driver's own, or texts the user edited) stays.
+int placeResourceTexts() {
+  auto target = platform::base::printerDriverFolder() / "3" / kResourceName;
+  constexpr std::string_view kRole = "  (the resource texts: status messages, consumables web site)\n";
+  std::error_code error;
+  if (std::filesystem::exists(target, error)) {
+    std::cout << "exists " << target.string() << kRole;
+    return kOk;
+  }
+  auto shipped = shippedResourceTexts();
+  if (!shipped) {
+    std::cerr << "qz3317vt-root: no shipped " << kResourceName << " beside the program or in "
+              << QZ_SHIPPED_DATA_DIR << '\n';
+    return kFailed;
+  }
+  if (!std::filesystem::copy_file(*shipped, target, error)) {
+    std::cerr << "qz3317vt-root: cannot place " << target.string() << ": " << error.message() << '\n';
+    return kFailed;
+  }
+  std::cout << "placed " << target.string() << kRole;
+  return kOk;
+}
+
 int init() {
   int result = kOk;
   for (const auto& folder : layout()) {
@@ -68,6 +115,7 @@ int init() {
     std::cout << (made ? "made   " : "exists ") << folder.path.string() << "  (" << folder.role
               << ")\n";
   }
+  if (placeResourceTexts() != kOk) result = kFailed;
   return result;
 }
 

@@ -38,7 +38,10 @@ class RootTool : public ::testing::Test {
                 "the common application-data folder: the usage log database") +
            line("Windows", "the Windows folder: win.ini") +
            line("Windows/System32/spool/drivers/x64/3",
-                "the printer-driver directory: the resource texts");
+                "the printer-driver directory: the resource texts") +
+           (std::string(verb) == "made   " ? "placed " : verb) +
+           (root / "Windows/System32/spool/drivers/x64/3/QZ3317VT_RES.DAT").string() +
+           "  (the resource texts: status messages, consumables web site)\n";
   }
 
   fs::path scratch_;
@@ -64,6 +67,16 @@ TEST_F(RootTool, MakesWhatATestRootHas) {
     EXPECT_TRUE(fs::is_directory(root / entry.path().lexically_relative(reference.path())))
         << entry.path();
   }
+}
+
+TEST_F(RootTool, PlacesTheShippedResourceTextsAndKeepsOnesThere) {
+  auto root = scratch_ / "root";
+  ASSERT_EQ(init({}, root).exitCode, 0);
+  auto placed = root / "Windows/System32/spool/drivers/x64/3/QZ3317VT_RES.DAT";
+  EXPECT_EQ(testing_support::readFile(placed), testing_support::readFile(QZ_SHIPPED_RESOURCES));
+  testing_support::writeFile(placed, "[FW_MSG]\nV_READY=mine\n");
+  ASSERT_EQ(init({}, root).exitCode, 0);
+  EXPECT_EQ(testing_support::readFile(placed), "[FW_MSG]\nV_READY=mine\n");
 }
 
 TEST_F(RootTool, DirWinsOverTheEnvironmentAndMayBeRelative) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 namespace testing_support {
 
@@ -173,6 +174,7 @@ EmulatedPrinter::EmulatedPrinter(const std::string& scenario, PrinterLayout layo
   }
   scenario_ = std::move(*parsed);
   model_ = std::make_unique<printer::PrinterModel>(scenario_, scenario_.devices.front());
+  jobs_ = std::make_unique<printer::JobStream>(jobsFolder_.path());
   auto specs = interfacesOf(layout);
   for (const auto& spec : specs) {
     auto interface = std::make_unique<Interface>();
@@ -510,8 +512,18 @@ int EmulatedPrinter::discard(Client& client, UMockdevIoctlData* arg) {
 void EmulatedPrinter::answer(Interface& interface, const std::string& request) {
   printer::Answer reply;
   if (interface.spec.number == kPrintingInterface) {
-    reply = model_->answerPrinting(request, scenario_);
-    for (auto word : printer::splitWords(request)) requests_ += std::string(word) + "\n";
+    // Job statements and data are taken; what is left is a request.
+    pending_ += request;
+    for (const auto& statement : jobs_->take(pending_, *model_, scenario_)) {
+      requests_ += statement + "\n";
+    }
+    if (pending_.empty() || pending_.starts_with(printer::kDataBlock)) return;
+    std::string words = std::exchange(pending_, {});
+    reply = model_->answerPrinting(words, scenario_);
+    for (auto word : printer::splitWords(words)) {
+      requests_ += std::string(word) + "\n";
+      if (word == "CancelJob?") jobs_->cancel();
+    }
   } else {
     reply = model_->answerImaging(request, scenario_);
   }

@@ -21,6 +21,8 @@
 //     (a timeout); a stalled endpoint fails every transfer until its halt
 //     is cleared; an unplugged device fails the pending read and every
 //     later request with ENODEV.
+// Print jobs on the printing interface are taken as the simulated printer
+// takes them (tools/printer/job_stream.h): their data goes to jobsFolder().
 // Replies are ready as soon as the request is written (a scenario's delay
 // is not modelled); a reply longer than a read is the next read's, as on a
 // bulk stream.
@@ -41,6 +43,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_root.h"
+#include "tools/printer/job_stream.h"
 #include "tools/printer/printer_model.h"
 #include "tools/printer/scenario.h"
 
@@ -95,8 +99,11 @@ class EmulatedPrinter {
   std::uint8_t currentSetting(std::uint8_t interfaceNumber);
   // Bulk transfers seen, by endpoint address.
   int transfersOn(std::uint8_t endpoint);
-  // Every request word answered on the printing interface, one per line.
+  // Every request word answered on the printing interface, one per line,
+  // with the job statements taken.
   std::string requests();
+  // Where the jobs' data and their log go.
+  const std::filesystem::path& jobsFolder() const { return jobsFolder_.path(); }
 
  private:
   struct Urb;
@@ -144,6 +151,9 @@ class EmulatedPrinter {
   bool unplugged_ = false;
   KernelCounts counts_;
   std::string requests_;
+  TempFolder jobsFolder_;
+  std::unique_ptr<printer::JobStream> jobs_;
+  std::string pending_;  // what the printing interface holds of a request
 };
 
 }  // namespace testing_support

@@ -1,0 +1,208 @@
+// The print loop.
+#include "backend/print_job.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+#include <vector>
+
+#include "monitor/core/request_words.h"
+
+namespace backend {
+
+namespace {
+
+constexpr std::size_t kStartOfJob = 6;
+constexpr std::size_t kEndOfJob = 7;
+constexpr std::size_t kRasterData = 5;
+// Room for "RasterObject.Data=N;" with N up to 12 digits.
+constexpr std::size_t kHeaderRoom = 32;
+// How often a wait looks at the cancel flag and the side channel.
+constexpr std::chrono::milliseconds kStep{50};
+
+std::span<const std::uint8_t> bytesOf(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+PrintJob::PrintJob(platform::usb::Bus& bus, std::string devicePath, PrinterLink& link,
+                   StatusReport& report, const std::atomic<bool>& canceled, JobLimits limits,
+                   std::function<void()> idle)
+    : bus_(bus),
+      devicePath_(std::move(devicePath)),
+      link_(link),
+      report_(report),
+      canceled_(canceled),
+      limits_(limits),
+      idle_(std::move(idle)) {}
+
+JobEnd PrintJob::run(int inputFd, std::string firstBytes, int copies) {
+  firstBytes_ = std::move(firstBytes);
+  if (!link_.present()) return JobEnd::PrinterGone;
+  pipe_ = bus_.open(devicePath_ + "\\PIPE00", platform::usb::Access::Write);
+  if (!pipe_) {
+    report_.debug("the printer's interface cannot be had (another program holds it)");
+    return JobEnd::PrinterGone;
+  }
+  if (!checkStatus()) return end_;
+  if (auto supplies = link_.supplies()) report_.supplies(*supplies);
+  if (auto pages = link_.totalPages()) report_.pagesBefore(*pages);
+  if (!sendStatement(monitor::kRequestWords[kStartOfJob])) return end_;
+  for (int copy = 0; copy < std::max(copies, 1); ++copy) {
+    // A pipe cannot be read again: one copy of it.
+    if (copy > 0 && ::lseek(inputFd, 0, SEEK_SET) != 0) break;
+    if (!sendInput(inputFd)) return end_;
+  }
+  if (!sendStatement(monitor::kRequestWords[kEndOfJob])) return end_;
+  if (!checkStatus()) return end_;
+  readPages();
+  if (auto supplies = link_.supplies()) report_.supplies(*supplies);
+  pipe_.reset();
+  return JobEnd::Done;
+}
+
+bool PrintJob::sendInput(int inputFd) {
+  // The data is read behind room for the block's header, so the block goes
+  // out without a copy.
+  std::vector<std::uint8_t> buffer(kHeaderRoom + limits_.block);
+  while (true) {
+    long got = readBlock(inputFd, std::span(buffer).subspan(kHeaderRoom));
+    if (got < 0) {
+      if (!stopping()) end_ = JobEnd::InputFailed;
+      return false;
+    }
+    if (got == 0) return true;
+    if (!sendBlock(std::span(buffer).first(kHeaderRoom + static_cast<std::size_t>(got)))) {
+      return false;
+    }
+    if (Clock::now() - lastStatus_ >= limits_.statusEvery) {
+      if (!checkStatus()) return false;
+      readPages();
+    }
+  }
+}
+
+bool PrintJob::sendStatement(std::string_view statement) { return sendBytes(bytesOf(statement)); }
+
+bool PrintJob::sendBlock(std::span<std::uint8_t> roomAndData) {
+  std::size_t size = roomAndData.size() - kHeaderRoom;
+  std::string header = std::string(monitor::kRequestWords[kRasterData]) + "=" +
+                       std::to_string(size) + ";";
+  // Header and data in one write, so the printer takes or refuses the
+  // block whole.
+  auto block = roomAndData.subspan(kHeaderRoom - header.size());
+  std::copy(header.begin(), header.end(), block.begin());
+  return sendBytes(block);
+}
+
+bool PrintJob::sendBytes(std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    if (stopping()) return false;
+    auto result = pipe_->write(bytes);
+    // Bytes a failed transfer got out are out: they are not sent twice.
+    bytes = bytes.subspan(std::min(result.written, bytes.size()));
+    if (!result.ok) {
+      if (!link_.present()) {
+        end_ = JobEnd::PrinterGone;
+        return false;
+      }
+      // The pipe broke while the printer stayed: a new one goes on.
+      pipe_ = bus_.open(devicePath_ + "\\PIPE00", platform::usb::Access::Write);
+      if (!pipe_) {
+        end_ = JobEnd::PrinterGone;
+        return false;
+      }
+      continue;
+    }
+    if (result.written > 0) continue;
+    // The printer takes no data now: it says why, and is asked again.
+    if (!checkStatus() || !pause(limits_.waitStep)) return false;
+  }
+  return true;
+}
+
+bool PrintJob::checkStatus() {
+  while (true) {
+    if (stopping()) return false;
+    auto status = link_.status();
+    lastStatus_ = Clock::now();
+    if (!status) {
+      if (!link_.present()) {
+        end_ = JobEnd::PrinterGone;
+        return false;
+      }
+      report_.debug("no status from the printer; asking again");
+      if (!pause(limits_.waitStep)) return false;
+      continue;
+    }
+    report_.status(*status);
+    if (std::none_of(status->codes.begin(), status->codes.end(), isError)) return true;
+    // What printed before the printer stopped counts, also when the job
+    // ends canceled while it waits.
+    readPages();
+    if (!pause(limits_.waitStep)) return false;
+  }
+}
+
+void PrintJob::readPages() {
+  if (auto pages = link_.totalPages()) report_.pagesNow(*pages);
+}
+
+bool PrintJob::pause(std::chrono::milliseconds length) {
+  auto until = Clock::now() + length;
+  while (Clock::now() < until) {
+    if (stopping()) return false;
+    if (idle_) idle_();
+    std::this_thread::sleep_for(std::min<Clock::duration>(kStep, until - Clock::now()));
+  }
+  return !stopping();
+}
+
+bool PrintJob::stopping() {
+  if (end_ != JobEnd::Done) return true;
+  if (!canceled_.load()) return false;
+  end_ = JobEnd::Canceled;
+  // The printer drops what it holds of the job.
+  link_.cancelJob();
+  report_.debug("job canceled; \"CancelJob?\" sent to the printer");
+  return true;
+}
+
+long PrintJob::readBlock(int fd, std::span<std::uint8_t> buffer) {
+  std::size_t filled = 0;
+  while (filled < buffer.size()) {
+    long got = readInput(fd, buffer.subspan(filled));
+    if (got < 0) return -1;
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  return static_cast<long>(filled);
+}
+
+long PrintJob::readInput(int fd, std::span<std::uint8_t> buffer) {
+  if (!firstBytes_.empty()) {
+    std::size_t size = std::min(buffer.size(), firstBytes_.size());
+    std::copy_n(firstBytes_.begin(), size, buffer.begin());
+    firstBytes_.erase(0, size);
+    return static_cast<long>(size);
+  }
+  while (true) {
+    if (stopping()) return -1;
+    pollfd input{fd, POLLIN, 0};
+    int ready = ::poll(&input, 1, static_cast<int>(kStep.count()));
+    if (ready < 0 && errno != EINTR) return -1;
+    if (ready <= 0) {
+      if (idle_) idle_();
+      continue;
+    }
+    ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    return static_cast<long>(got);
+  }
+}
+
+}  // namespace backend
