@@ -23,3 +23,15 @@ function(qz_platform_library name)
     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(platform_${name} PRIVATE qz_warnings)
 endfunction()
+
+# qz_program(NAME SOURCE...): a program of the product or a tool. It is
+# built into bin/, installed into bin/ by `cmake --install`, and put on the
+# program list (the global property QZ_PROGRAMS) that the tests of
+# tests/programs read: every listed program answers --help and --version
+# and is installed. Tests and benchmarks are plain executables.
+include(GNUInstallDirs)
+function(qz_program name)
+  add_executable(${name} ${ARGN})
+  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set_property(GLOBAL APPEND PROPERTY QZ_PROGRAMS ${name})
+endfunction()
