@@ -506,18 +506,15 @@ void QtWindow::showIcon(const NotifyIcon& icon) {
   tray->setObjectName(QStringLiteral("icon-%1").arg(icon.id));
   QObject::connect(tray, &QSystemTrayIcon::activated, widget_.get(),
                    [this, id = icon.id](QSystemTrayIcon::ActivationReason reason) {
-                     auto send = [this, id](IconMouse first, IconMouse second) {
-                       deliver([this, id, first, second] {
-                         events_.onNotifyIcon(id, first);
-                         if (!ended_) events_.onNotifyIcon(id, second);
-                       });
+                     auto send = [this, id](IconClick click) {
+                       deliver([this, id, click] { events_.onIconClick(id, click); });
                      };
                      if (reason == QSystemTrayIcon::DoubleClick) {
-                       deliver([this, id] { events_.onNotifyIcon(id, IconMouse::LeftDoubleClick); });
+                       send(IconClick::Double);
                      } else if (reason == QSystemTrayIcon::Trigger) {
-                       send(IconMouse::LeftDown, IconMouse::LeftUp);
+                       send(IconClick::Left);
                      } else if (reason == QSystemTrayIcon::Context) {
-                       send(IconMouse::RightDown, IconMouse::RightUp);
+                       send(IconClick::Right);
                      }
                    });
   icons_[icon.id] = tray;

@@ -53,6 +53,13 @@ void Dialog::onEnterKey() {
   if (isControlEnabled(button->id)) onCommand(button->id);
 }
 
+void Dialog::onIconClick(int iconId, IconClick click) {
+  if (click == IconClick::Double) return onNotifyIcon(iconId, IconMouse::LeftDoubleClick);
+  bool left = click == IconClick::Left;
+  onNotifyIcon(iconId, left ? IconMouse::LeftDown : IconMouse::RightDown);
+  if (!ended_) onNotifyIcon(iconId, left ? IconMouse::LeftUp : IconMouse::RightUp);
+}
+
 void Dialog::endDialog(int result) {
   if (!window_) return;
   ended_ = true;

@@ -57,7 +57,7 @@ class QuietEvents final : public platform::ui::WindowEvents {
   void onMinimised() override {}
   void onRestored() override {}
   void onEnterKey() override {}
-  void onNotifyIcon(int, platform::ui::IconMouse) override {}
+  void onIconClick(int, platform::ui::IconClick) override {}
   void onDrawItem(int, platform::ui::Painter&, const platform::ui::Rect&) override { ++draws; }
   std::optional<platform::ui::Rgb> onControlColour(int) override { return std::nullopt; }
   void onDestroy() override {}

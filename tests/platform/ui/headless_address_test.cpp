@@ -20,7 +20,7 @@ class Events final : public platform::ui::WindowEvents {
   void onMinimised() override {}
   void onRestored() override {}
   void onEnterKey() override {}
-  void onNotifyIcon(int, platform::ui::IconMouse) override {}
+  void onIconClick(int, platform::ui::IconClick) override {}
   void onDrawItem(int, platform::ui::Painter&, const platform::ui::Rect&) override {}
   std::optional<platform::ui::Rgb> onControlColour(int) override { return std::nullopt; }
   void onDestroy() override {}

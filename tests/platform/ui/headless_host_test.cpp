@@ -206,6 +206,53 @@ TEST_F(Headless, MenuOpensAtTheCursorAndAnyOtherInputClosesIt) {
   EXPECT_FALSE(probe.removeNotifyIcon(3)) << "removing an absent icon is harmless";
 }
 
+// The dialog's rule for a host's icon click: a press, then a release unless
+// the press ended the dialog; a double click is one event.
+class IconListener : public Dialog {
+ public:
+  using Dialog::Dialog;
+  std::vector<IconMouse> heard;
+  bool endOnPress = false;
+
+ protected:
+  void onNotifyIcon(int, IconMouse event) override {
+    heard.push_back(event);
+    if (endOnPress && (event == IconMouse::LeftDown || event == IconMouse::RightDown)) endDialog(0);
+  }
+};
+
+struct IconClickCase {
+  const char* name;
+  const char* input;
+  bool endOnPress;
+  std::vector<IconMouse> heard;
+};
+
+class IconClickRule : public ::testing::TestWithParam<IconClickCase> {};
+
+TEST_P(IconClickRule, IsAPressThenAReleaseUnlessThePressEndedTheDialog) {
+  std::ostringstream out;
+  base::FakeClock clock;
+  HeadlessHost host{{-1, &out, nullptr, &clock}};
+  DialogTemplate dialog = smallDialog();
+  IconListener listener{dialog, host};
+  listener.endOnPress = GetParam().endOnPress;
+  ASSERT_TRUE(listener.create());
+  ASSERT_TRUE(listener.addNotifyIcon({3, nullptr, "tip"}));
+  EXPECT_TRUE(host.dispatch(GetParam().input));
+  EXPECT_EQ(listener.heard, GetParam().heard);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IconClickRule,
+    ::testing::Values(
+        IconClickCase{"Left", "icon click", false, {IconMouse::LeftDown, IconMouse::LeftUp}},
+        IconClickCase{"Right", "icon rclick 3", false, {IconMouse::RightDown, IconMouse::RightUp}},
+        IconClickCase{"Double", "icon dblclick", false, {IconMouse::LeftDoubleClick}},
+        IconClickCase{"LeftThatEnds", "icon click", true, {IconMouse::LeftDown}},
+        IconClickCase{"RightThatEnds", "icon rclick", true, {IconMouse::RightDown}}),
+    [](const ::testing::TestParamInfo<IconClickCase>& c) { return std::string(c.param.name); });
+
 TEST_F(Headless, EndingHidesWritesTheResultAndRefusesFurtherInput) {
   open();
   probe.endDialog(9);

@@ -94,7 +94,8 @@ class Dialog : private WindowEvents {
   virtual void onSystemCommand(int /*id*/) override {}
   virtual void onMinimised() override {}
   virtual void onRestored() override {}
-  virtual void onNotifyIcon(int /*iconId*/, IconMouse /*event*/) override {}
+  // A mouse event on a notification icon this dialog added.
+  virtual void onNotifyIcon(int /*iconId*/, IconMouse /*event*/) {}
   virtual void onDrawItem(int /*controlId*/, Painter& /*painter*/, const Rect& /*item*/) override {}
   virtual std::optional<Rgb> onControlColour(int /*controlId*/) override { return std::nullopt; }
   virtual void onDestroy() override {}
@@ -106,6 +107,9 @@ class Dialog : private WindowEvents {
   // whether it shows or not, as the platform's dialogs do; a disabled one
   // gives nothing. A dialog without a default button gets the OK command.
   void onEnterKey() final;
+  // A click is a press and, unless the press ended the dialog, a release;
+  // a double click is one event.
+  void onIconClick(int iconId, IconClick click) final;
 
   const DialogTemplate& template_;
   Host& host_;

@@ -44,8 +44,10 @@ inline constexpr int kCommandCancel = 2;  // Esc
 
 enum class ShowMode { Normal, Hide };
 
-// Mouse events on a notification icon.
+// Mouse events on a notification icon, as a dialog hears them.
 enum class IconMouse { LeftDown, LeftUp, LeftDoubleClick, RightDown, RightUp };
+// A click on a notification icon, as a host reports it.
+enum class IconClick { Left, Right, Double };
 
 // Drawing surface of one paint request of an owner-drawn control.
 class Painter {
@@ -98,8 +100,10 @@ class WindowEvents {
   // The user brought the minimised window back (from the task bar); not
   // sent for show(Normal).
   virtual void onRestored() = 0;
-  // A mouse event on a notification icon this window added.
-  virtual void onNotifyIcon(int iconId, IconMouse event) = 0;
+  // A click on a notification icon this window added. The dialog turns it
+  // into the mouse events its handlers hear (ui/dialog.h), so every host
+  // follows one rule.
+  virtual void onIconClick(int iconId, IconClick click) = 0;
   // A paint request of an owner-drawn control; `item` is its rectangle in
   // its own pixels (x and y 0).
   virtual void onDrawItem(int controlId, Painter& painter, const Rect& item) = 0;
@@ -172,7 +176,7 @@ class HostWindow {
   // An icon added while the desktop has no notification area is kept and
   // shown once one appears (a panel that starts after the program), and
   // then works as if its add had succeeded. Mouse events arrive as
-  // onNotifyIcon. Removing an absent icon, shown or kept, is harmless.
+  // onIconClick. Removing an absent icon, shown or kept, is harmless.
   // A window is never withdrawn while no icon of it shows: show(Hide) then
   // minimises it to the task bar instead, so that the user can bring it
   // back; isVisible() then stays true.

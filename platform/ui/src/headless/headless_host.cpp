@@ -453,13 +453,11 @@ bool HeadlessHost::Window::handleIcon(const std::vector<std::string_view>& w) {
   }
   auto what = w.size() > 1 ? w[1] : "";
   if (what == "dblclick") {
-    events_.onNotifyIcon(id, IconMouse::LeftDoubleClick);
+    events_.onIconClick(id, IconClick::Double);
   } else if (what == "click") {
-    events_.onNotifyIcon(id, IconMouse::LeftDown);
-    if (!state_.ended) events_.onNotifyIcon(id, IconMouse::LeftUp);
+    events_.onIconClick(id, IconClick::Left);
   } else if (what == "rclick") {
-    events_.onNotifyIcon(id, IconMouse::RightDown);
-    if (!state_.ended) events_.onNotifyIcon(id, IconMouse::RightUp);
+    events_.onIconClick(id, IconClick::Right);
   } else {
     return refuse("icon: dblclick, click or rclick");
   }
