@@ -286,7 +286,7 @@ void QtWindow::deliverTimer(int id) {
   if (!timersWaiting_.insert(id).second) return;
   deliver([this, id] {
     timersWaiting_.erase(id);
-    if (timers_.count(id)) events_.onTimer(id);
+    events_.onTimerDue(id);
   });
 }
 

@@ -60,6 +60,10 @@ void Dialog::onIconClick(int iconId, IconClick click) {
   if (!ended_) onNotifyIcon(iconId, left ? IconMouse::LeftUp : IconMouse::RightUp);
 }
 
+void Dialog::onTimerDue(int id) {
+  if (!ended_ && timers_.count(id)) onTimer(id);
+}
+
 void Dialog::endDialog(int result) {
   if (!window_) return;
   ended_ = true;
@@ -113,9 +117,12 @@ bool Dialog::isControlEnabled(int id) const { return window_ && window_->isContr
 std::string Dialog::itemText(int id) const { return window_ ? window_->controlText(id) : ""; }
 
 void Dialog::setTimer(int id, std::chrono::milliseconds period) {
-  if (window_) window_->setTimer(id, period);
+  if (!window_) return;
+  timers_.insert(id);
+  window_->setTimer(id, period);
 }
 void Dialog::killTimer(int id) {
+  timers_.erase(id);
   if (window_) window_->killTimer(id);
 }
 bool Dialog::addNotifyIcon(const NotifyIcon& icon) {

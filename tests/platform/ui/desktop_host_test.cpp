@@ -51,7 +51,7 @@ class QuietEvents final : public platform::ui::WindowEvents {
  public:
   void onInitDialog() override {}
   void onCommand(int id) override { commands.push_back(id); }
-  void onTimer(int id) override { timers.push_back(id); }
+  void onTimerDue(int id) override { timers.push_back(id); }
   void onClose() override {}
   void onSystemCommand(int) override {}
   void onMinimised() override {}

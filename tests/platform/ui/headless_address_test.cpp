@@ -14,7 +14,7 @@ class Events final : public platform::ui::WindowEvents {
  public:
   void onInitDialog() override {}
   void onCommand(int) override {}
-  void onTimer(int) override {}
+  void onTimerDue(int) override {}
   void onClose() override {}
   void onSystemCommand(int) override {}
   void onMinimised() override {}

@@ -253,6 +253,55 @@ INSTANTIATE_TEST_SUITE_P(
         IconClickCase{"RightThatEnds", "icon rclick", true, {IconMouse::RightDown}}),
     [](const ::testing::TestParamInfo<IconClickCase>& c) { return std::string(c.param.name); });
 
+// The dialog's rule for a due timer: heard while it runs and the dialog
+// has not ended, so a handler that stops the other timer or ends the dialog
+// hears no more, even of a timer due in the same tick.
+class TwoTimers : public Dialog {
+ public:
+  using Dialog::Dialog;
+  std::vector<int> heard;
+  enum class OnFirst { Nothing, StopTheSecond, End } onFirst = OnFirst::Nothing;
+
+ protected:
+  void onInitDialog() override {
+    setTimer(1, std::chrono::milliseconds(100));
+    setTimer(2, std::chrono::milliseconds(100));
+  }
+  void onTimer(int id) override {
+    heard.push_back(id);
+    if (id != 1) return;
+    if (onFirst == OnFirst::StopTheSecond) killTimer(2);
+    if (onFirst == OnFirst::End) endDialog(0);
+  }
+};
+
+struct TimerCase {
+  const char* name;
+  TwoTimers::OnFirst onFirst;
+  std::vector<int> heard;
+};
+
+class TimerRule : public ::testing::TestWithParam<TimerCase> {};
+
+TEST_P(TimerRule, ATimerIsHeardOnlyWhileItRunsAndTheDialogLives) {
+  std::ostringstream out;
+  base::FakeClock clock;
+  HeadlessHost host{{-1, &out, nullptr, &clock}};
+  DialogTemplate dialog = smallDialog();
+  TwoTimers timers{dialog, host};
+  timers.onFirst = GetParam().onFirst;
+  ASSERT_TRUE(timers.create());
+  host.dispatch("tick");
+  EXPECT_EQ(timers.heard, GetParam().heard);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TimerRule,
+    ::testing::Values(TimerCase{"BothDue", TwoTimers::OnFirst::Nothing, {1, 2}},
+                      TimerCase{"TheFirstStopsTheSecond", TwoTimers::OnFirst::StopTheSecond, {1}},
+                      TimerCase{"TheFirstEndsTheDialog", TwoTimers::OnFirst::End, {1}}),
+    [](const ::testing::TestParamInfo<TimerCase>& c) { return std::string(c.param.name); });
+
 TEST_F(Headless, EndingHidesWritesTheResultAndRefusesFurtherInput) {
   open();
   probe.endDialog(9);

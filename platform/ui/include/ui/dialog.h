@@ -14,6 +14,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "ui/dialog_template.h"
@@ -88,7 +89,8 @@ class Dialog : private WindowEvents {
   virtual void onOk() { endDialog(kCommandOk); }
   virtual void onCancel() { endDialog(kCommandCancel); }
   virtual void onControlCommand(int /*id*/) {}
-  virtual void onTimer(int /*id*/) override {}
+  // A running timer of this dialog is due.
+  virtual void onTimer(int /*id*/) {}
   // The default close request is the cancel command.
   virtual void onClose() override { onCancel(); }
   virtual void onSystemCommand(int /*id*/) override {}
@@ -110,6 +112,9 @@ class Dialog : private WindowEvents {
   // A click is a press and, unless the press ended the dialog, a release;
   // a double click is one event.
   void onIconClick(int iconId, IconClick click) final;
+  // A due timer is heard only while it runs and the dialog has not ended:
+  // a handler that stops a timer, or ends the dialog, hears no more of it.
+  void onTimerDue(int id) final;
 
   const DialogTemplate& template_;
   Host& host_;
@@ -117,6 +122,7 @@ class Dialog : private WindowEvents {
   bool ended_ = false;
   int result_ = -1;
   int endRequestFd_ = -1;
+  std::set<int> timers_;  // the ids running
 };
 
 }  // namespace platform::ui

@@ -88,8 +88,9 @@ class WindowEvents {
   // command it gives (ui/dialog.h), so every host follows one rule.
   virtual void onEnterKey() = 0;
   // A timer set with HostWindow::setTimer is due. A timer that fell behind
-  // fires once, not once per missed period.
-  virtual void onTimer(int id) = 0;
+  // is reported once, not once per missed period. A report may come for a
+  // timer stopped after it was due: the dialog drops it (ui/dialog.h).
+  virtual void onTimerDue(int id) = 0;
   // The close request of the title bar or the system menu.
   virtual void onClose() = 0;
   // An item the template adds to the window's system menu was picked (its

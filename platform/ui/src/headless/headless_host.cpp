@@ -516,11 +516,8 @@ void HeadlessHost::Window::fireDueTimers() {
   std::vector<int> due;
   for (auto& [id, timer] : timers_)
     if (timer.fireIfDue()) due.push_back(id);
-  for (int id : due) {
-    // A handler may stop a timer or end the window before the next one.
-    if (state_.ended || !timers_.count(id)) continue;
-    events_.onTimer(id);
-  }
+  // The dialog drops the ones a handler stopped before their turn.
+  for (int id : due) events_.onTimerDue(id);
   flush();
 }
 
