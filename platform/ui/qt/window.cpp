@@ -69,7 +69,7 @@ class DialogWidget final : public QWidget {
   void keyPressEvent(QKeyEvent* event) override {
     switch (event->key()) {
       case Qt::Key_Escape:
-        window_.deliver([this] { window_.events_.onCommand(kCommandCancel); });
+        window_.deliver([this] { window_.events_.onKey(DialogKey::Escape); });
         return;
       case Qt::Key_Return:
       case Qt::Key_Enter:
@@ -97,7 +97,7 @@ class DialogWidget final : public QWidget {
       focused->click();
       return;
     }
-    window_.deliver([this] { window_.events_.onEnterKey(); });
+    window_.deliver([this] { window_.events_.onKey(DialogKey::Enter); });
   }
 
   // The arrow keys move the focus to the next or previous control of the

@@ -45,7 +45,8 @@ void Dialog::onCommand(int id) {
   onControlCommand(id);
 }
 
-void Dialog::onEnterKey() {
+void Dialog::onKey(DialogKey key) {
+  if (key == DialogKey::Escape) return onCommand(kCommandCancel);
   const auto& controls = template_.controls;
   auto isDefault = [](const ControlTemplate& c) { return c.kind == ControlKind::DefaultPushButton; };
   auto button = std::find_if(controls.begin(), controls.end(), isDefault);

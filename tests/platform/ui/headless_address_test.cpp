@@ -19,7 +19,7 @@ class Events final : public platform::ui::WindowEvents {
   void onSystemCommand(int) override {}
   void onMinimised() override {}
   void onRestored() override {}
-  void onEnterKey() override {}
+  void onKey(platform::ui::DialogKey) override {}
   void onIconClick(int, platform::ui::IconClick) override {}
   void onDrawItem(int, platform::ui::Painter&, const platform::ui::Rect&) override {}
   std::optional<platform::ui::Rgb> onControlColour(int) override { return std::nullopt; }

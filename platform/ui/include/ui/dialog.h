@@ -105,10 +105,11 @@ class Dialog : private WindowEvents {
   virtual void onEndRequested() override { postQuit(); }
 
  private:
-  // Enter gives the default button's command while that button is enabled,
-  // whether it shows or not, as the platform's dialogs do; a disabled one
-  // gives nothing. A dialog without a default button gets the OK command.
-  void onEnterKey() final;
+  // Esc gives the cancel command. Enter gives the default button's command
+  // while that button is enabled, whether it shows or not, as the
+  // platform's dialogs do; a disabled one gives nothing. A dialog without a
+  // default button gets the OK command.
+  void onKey(DialogKey key) final;
   // A click is a press and, unless the press ended the dialog, a release;
   // a double click is one event.
   void onIconClick(int iconId, IconClick click) final;

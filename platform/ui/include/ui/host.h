@@ -38,9 +38,15 @@
 
 namespace platform::ui {
 
-// Command ids that hosts send for keys, as dialogs of the platform do.
+// Command ids the dialog gives for keys, as dialogs of the platform do.
 inline constexpr int kCommandOk = 1;      // Enter in a dialog without a default button
 inline constexpr int kCommandCancel = 2;  // Esc
+
+// The keys a dialog gives a command for.
+enum class DialogKey {
+  Enter,   // while no push button has the focus
+  Escape,
+};
 
 enum class ShowMode { Normal, Hide };
 
@@ -81,12 +87,11 @@ class WindowEvents {
   // When it returns and the dialog has not ended, the host shows the window.
   virtual void onInitDialog() = 0;
   // A push button clicked (or its access key, or Enter while it has the
-  // focus), kCommandCancel by Esc, or a pop-up menu item picked (its
-  // command id).
+  // focus), or a pop-up menu item picked (its command id).
   virtual void onCommand(int id) = 0;
-  // Enter while no push button has the focus. The dialog decides which
-  // command it gives (ui/dialog.h), so every host follows one rule.
-  virtual void onEnterKey() = 0;
+  // A key the dialog gives a command for. The dialog decides which command
+  // (ui/dialog.h), so every host follows one rule.
+  virtual void onKey(DialogKey key) = 0;
   // A timer set with HostWindow::setTimer is due. A timer that fell behind
   // is reported once, not once per missed period. A report may come for a
   // timer stopped after it was due: the dialog drops it (ui/dialog.h).

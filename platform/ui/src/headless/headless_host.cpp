@@ -426,12 +426,12 @@ bool HeadlessHost::Window::handleClick(const Words& w) {
 bool HeadlessHost::Window::handleKey(const Words& w) {
   auto key = w.size() > 1 ? w[1] : "";
   if (key == "esc") {
-    events_.onCommand(kCommandCancel);
+    events_.onKey(DialogKey::Escape);
     return true;
   }
   if (key != "enter") return refuse("key: esc or enter");
   // The focus rests on no push button here: the dialog chooses the command.
-  events_.onEnterKey();
+  events_.onKey(DialogKey::Enter);
   return true;
 }
 
