@@ -206,6 +206,18 @@ TEST_F(Headless, MenuOpensAtTheCursorAndAnyOtherInputClosesIt) {
   EXPECT_FALSE(probe.removeNotifyIcon(3)) << "removing an absent icon is harmless";
 }
 
+// A dialog rule on the headless host with the driven clock: LISTENER
+// records what the dialog hears, for each CASE.
+template <class Listener, class Case>
+class DialogRule : public ::testing::TestWithParam<Case> {
+ protected:
+  std::ostringstream out;
+  base::FakeClock clock;
+  HeadlessHost host{{-1, &out, nullptr, &clock}};
+  DialogTemplate dialog = smallDialog();
+  Listener listener{dialog, host};
+};
+
 // The dialog's rule for a host's icon click: a press, then a release unless
 // the press ended the dialog; a double click is one event.
 class IconListener : public Dialog {
@@ -228,14 +240,9 @@ struct IconClickCase {
   std::vector<IconMouse> heard;
 };
 
-class IconClickRule : public ::testing::TestWithParam<IconClickCase> {};
+class IconClickRule : public DialogRule<IconListener, IconClickCase> {};
 
 TEST_P(IconClickRule, IsAPressThenAReleaseUnlessThePressEndedTheDialog) {
-  std::ostringstream out;
-  base::FakeClock clock;
-  HeadlessHost host{{-1, &out, nullptr, &clock}};
-  DialogTemplate dialog = smallDialog();
-  IconListener listener{dialog, host};
   listener.endOnPress = GetParam().endOnPress;
   ASSERT_TRUE(listener.create());
   ASSERT_TRUE(listener.addNotifyIcon({3, nullptr, "tip"}));
@@ -281,18 +288,13 @@ struct TimerCase {
   std::vector<int> heard;
 };
 
-class TimerRule : public ::testing::TestWithParam<TimerCase> {};
+class TimerRule : public DialogRule<TwoTimers, TimerCase> {};
 
 TEST_P(TimerRule, ATimerIsHeardOnlyWhileItRunsAndTheDialogLives) {
-  std::ostringstream out;
-  base::FakeClock clock;
-  HeadlessHost host{{-1, &out, nullptr, &clock}};
-  DialogTemplate dialog = smallDialog();
-  TwoTimers timers{dialog, host};
-  timers.onFirst = GetParam().onFirst;
-  ASSERT_TRUE(timers.create());
+  listener.onFirst = GetParam().onFirst;
+  ASSERT_TRUE(listener.create());
   host.dispatch("tick");
-  EXPECT_EQ(timers.heard, GetParam().heard);
+  EXPECT_EQ(listener.heard, GetParam().heard);
 }
 
 INSTANTIATE_TEST_SUITE_P(
