@@ -24,14 +24,21 @@ function(qz_platform_library name)
   target_link_libraries(platform_${name} PRIVATE qz_warnings)
 endfunction()
 
-# qz_program(NAME SOURCE...): a program of the product or a tool. It is
-# built into bin/, installed into bin/ by `cmake --install`, and put on the
-# program list (the global property QZ_PROGRAMS) that the tests of
-# tests/programs read: every listed program answers --help and --version
-# and is installed. Tests and benchmarks are plain executables.
+# qz_program(NAME [DESTINATION DIR] SOURCE...): a program of the product or
+# a tool. It is built into bin/, installed by `cmake --install` into DIR
+# under the prefix (default bin/), and put on the program list that the
+# tests of tests/programs read: every listed program answers --help and
+# --version and is installed where it says. The list is two global
+# properties: QZ_PROGRAMS (the names) and QZ_PROGRAM_INSTALLS (DIR/NAME).
+# Tests and benchmarks are plain executables.
 include(GNUInstallDirs)
 function(qz_program name)
-  add_executable(${name} ${ARGN})
-  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  cmake_parse_arguments(ARG "" "DESTINATION" "" ${ARGN})
+  if(NOT ARG_DESTINATION)
+    set(ARG_DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+  install(TARGETS ${name} RUNTIME DESTINATION ${ARG_DESTINATION})
   set_property(GLOBAL APPEND PROPERTY QZ_PROGRAMS ${name})
+  set_property(GLOBAL APPEND PROPERTY QZ_PROGRAM_INSTALLS ${ARG_DESTINATION}/${name})
 endfunction()

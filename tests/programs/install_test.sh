@@ -4,10 +4,11 @@
 # rule in its rules folder (outside the prefix), and an install that cannot
 # write the rule still succeeds and says so.
 #
-#   install_test.sh SOURCE_DIR BUILD_DIR PROGRAM...
+#   install_test.sh SOURCE_DIR BUILD_DIR BINDIR DIR/PROGRAM...
+# (each program's place under the prefix, from the program list)
 set -euo pipefail
-source=$1 build=$2
-shift 2
+source=$1 build=$2 bindir=$3
+shift 3
 programs=("$@")
 [ ${#programs[@]} -gt 0 ] || { echo "no programs given" >&2; exit 1; }
 stage=$(mktemp -d)
@@ -17,13 +18,13 @@ fail() { echo "$1" >&2; exit 1; }
 
 DESTDIR=$stage/full cmake --install "$build" --prefix /opt/qz >"$stage/full.log"
 for program in "${programs[@]}"; do
-  [ -x "$stage/full/opt/qz/bin/$program" ] || fail "not installed: bin/$program"
+  [ -x "$stage/full/opt/qz/$program" ] || fail "not installed: $program"
 done
 # Nothing lands in bin/ outside the program list, whose programs the
 # --help and --version tests run.
-for installed in "$stage"/full/opt/qz/bin/*; do
-  name=$(basename "$installed")
-  printf '%s\n' "${programs[@]}" | grep -qxF "$name" || fail "bin/$name is installed but not on the program list"
+for installed in "$stage/full/opt/qz/$bindir"/*; do
+  name=$bindir/$(basename "$installed")
+  printf '%s\n' "${programs[@]}" | grep -qxF "$name" || fail "$name is installed but not on the program list"
 done
 rule=$stage/full/etc/udev/rules.d/70-qz3317vt.rules
 cmp -s "$rule" "$source/packaging/70-qz3317vt.rules" || fail "udev rule not installed at $rule"
@@ -36,5 +37,5 @@ mkdir -p "$stage/blocked/etc/udev"
 DESTDIR=$stage/blocked cmake --install "$build" --prefix /opt/qz >"$stage/blocked.log" ||
   fail "an unwritable rules folder failed the install"
 grep -q "Skipped the udev rule" "$stage/blocked.log" || fail "no word about the skipped rule"
-[ -x "$stage/blocked/opt/qz/bin/qz3317vt-status" ] || fail "the programs were not installed"
+[ -x "$stage/blocked/opt/qz/${programs[0]}" ] || fail "the programs were not installed"
 echo "installed and checked"
