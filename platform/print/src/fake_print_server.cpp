@@ -138,12 +138,13 @@ Outcome FakePrintServer::pullEvents(const std::string& /*queue*/, int id, int& s
   return Outcome::Done;
 }
 
-Outcome FakePrintServer::operate(Call call, int jobId, JobState from, JobState to, const std::string& what) {
+Outcome FakePrintServer::operate(Call call, int jobId, std::optional<JobState> from, JobState to,
+                                 const std::string& what) {
   if (auto outcome = forced(call)) return *outcome;
   std::string queue;
   JobAttributes* job = findJob(jobId, &queue);
   if (!job) return fail(Outcome::NotFound, "no job " + std::to_string(jobId));
-  if (ended(job->state) || (call == Call::Release && job->state != from))
+  if (ended(job->state) || (from && job->state != *from))
     return fail(Outcome::Refused, "job " + std::to_string(jobId) + " is not in a state for " + what);
   job->state = to;
   if (ended(to))
@@ -159,7 +160,7 @@ Outcome FakePrintServer::releaseJob(int jobId) {
 }
 
 Outcome FakePrintServer::cancelJob(int jobId) {
-  return operate(Call::Cancel, jobId, JobState::Pending, JobState::Canceled, "cancel");
+  return operate(Call::Cancel, jobId, std::nullopt, JobState::Canceled, "cancel");
 }
 
 Outcome FakePrintServer::resumeQueue(const std::string& queue) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,9 @@ class FakePrintServer final : public PrintServer {
   void setQueueState(const std::string& name, QueueState state, std::vector<std::string> reasons);
   // Adds the job, or replaces the one with its id.
   void putJob(const std::string& queue, const JobAttributes& job);
-  // Every call of `call` answers `outcome` until answerNormally(call);
-  // Unreachable for every call is a server that is down.
+  // Every call of `call` answers `outcome` until answerNormally(call)
+  // (queues() answers nullopt for any outcome); Unreachable for every call
+  // is a server that is down.
   void answer(Call call, Outcome outcome) { forced_[call] = outcome; }
   void answerNormally(Call call) { forced_.erase(call); }
   // "release 5", "cancel 5", "resume q", in the order carried out.
@@ -72,7 +74,8 @@ class FakePrintServer final : public PrintServer {
   void post(const std::string& queue);
   void forgetExpired();
   JobAttributes* findJob(int jobId, std::string* queue = nullptr);
-  Outcome operate(Call call, int jobId, JobState from, JobState to, const std::string& what);
+  // Moves the job (in state `from`, when given; not ended) to `to`.
+  Outcome operate(Call call, int jobId, std::optional<JobState> from, JobState to, const std::string& what);
 
   const base::Clock& clock_;
   std::map<std::string, Queue> queues_;
