@@ -17,8 +17,8 @@
 namespace bridge {
 
 KindExchange::KindExchange(QueueKind kind, RecordedJobs& recorded, const std::string& computerName,
-                           BridgeLog& log)
-    : kind_(kind), recorded_(recorded), computerName_(computerName), log_(log) {}
+                           BridgeLog& log, ProgramStarter& starter)
+    : kind_(kind), recorded_(recorded), computerName_(computerName), log_(log), starter_(starter) {}
 
 void KindExchange::write(const std::string& section, const std::string& key, const std::string& utf8Value,
                          bool always) {
@@ -85,9 +85,9 @@ void KindExchange::dropQueue(const std::string& queue) {
 
 void KindExchange::end(std::chrono::milliseconds runLimit) {
   auto limit = std::chrono::steady_clock::now() + runLimit;
-  while (recorderPid_ > 0 && !hasExited(recorderPid_) && std::chrono::steady_clock::now() < limit)
+  while (recorderPid_ > 0 && !starter_.hasExited(recorderPid_) && std::chrono::steady_clock::now() < limit)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (recorderPid_ > 0 && hasExited(recorderPid_)) finishRun();
+  if (recorderPid_ > 0 && starter_.hasExited(recorderPid_)) finishRun();
   // Nobody answers for a job once the bridge is gone: with the keys at 0 the
   // window's cancel goes to the printer itself instead of waiting for us.
   underWay_.clear();
@@ -124,7 +124,7 @@ void KindExchange::makeDatabaseIfMissing() {
 
 void KindExchange::pumpRecords() {
   if (recorderPid_ > 0) {
-    if (!hasExited(recorderPid_)) return;
+    if (!starter_.hasExited(recorderPid_)) return;
     finishRun();
   }
   if (pending_.empty()) return;
@@ -132,7 +132,7 @@ void KindExchange::pumpRecords() {
   const Record& record = pending_.front();
   for (const auto& [key, value] : printRecord(record.job, computerName_)) write("PRINT", key, value, true);
   std::string error;
-  int pid = startProgram("QZ3317VT_EXEPrintLog", {printLogWord(kind_)}, error);
+  int pid = starter_.start("QZ3317VT_EXEPrintLog", {printLogWord(kind_)}, error);
   std::string trouble = std::string("recorder ") + printLogWord(kind_);
   if (pid < 0) {
     // The record waits for the next round: an installation fault loses no job.

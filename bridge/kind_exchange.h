@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bridge/bridge_log.h"
+#include "bridge/program_start.h"
 #include "bridge/queue_kind.h"
 #include "bridge/recorded_jobs.h"
 #include "bridge/shown_status.h"
@@ -40,7 +41,8 @@ namespace bridge {
 
 class KindExchange {
  public:
-  KindExchange(QueueKind kind, RecordedJobs& recorded, const std::string& computerName, BridgeLog& log);
+  KindExchange(QueueKind kind, RecordedJobs& recorded, const std::string& computerName, BridgeLog& log,
+               ProgramStarter& starter = systemProgramStarter());
 
   QueueKind kind() const { return kind_; }
 
@@ -88,6 +90,7 @@ class KindExchange {
   RecordedJobs& recorded_;
   std::string computerName_;
   BridgeLog& log_;
+  ProgramStarter& starter_;
   std::map<std::string, std::string> written_;  // "SECTION/key" -> value
   std::vector<QueueStatus> statuses_;
   std::map<std::string, bool> underWay_;

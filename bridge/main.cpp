@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,16 +17,14 @@
 #include "base/standard_streams.h"
 #include "base/system_names.h"
 #include "bridge/bridge_log.h"
-#include "bridge/kind_exchange.h"
-#include "bridge/queue_kind.h"
-#include "bridge/queue_watch.h"
 #include "bridge/recorded_jobs.h"
+#include "bridge/watched_queues.h"
 #include "print/print_server.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: qz3317vt-bridge [--queue NAME]... [--server HOST:PORT]\n"
+    "usage: qz3317vt-bridge [--queue NAME]... [--server HOST:PORT]\n"
     "Plays the QZ3317VT printer's driver for CUPS: shows the printer's status in\n"
     "the status window (QZ3317VT_PSM) and records every print job of this user in\n"
     "the usage log (QZ3317VT_EXEPrintLog). One bridge runs per user.\n"
@@ -38,7 +34,7 @@ constexpr const char* kUsage =
     "  --server HOST:PORT   the CUPS server (default: the user's, as lpstat uses)\n"
     "  --active-poll MS     pause between looks while a job is under way (200)\n"
     "  --idle-poll MS       pause between looks otherwise (2000)\n"
-    "  --help, --version\n";
+    "--help and --version are taken only as the whole command line.\n";
 
 // How long the end waits for a recorder run under way (a run takes well
 // under a second); a run still going is recorded again at the next start.
@@ -80,78 +76,6 @@ int parse(int argc, char** argv, Options& options) {
   return 0;
 }
 
-// The watched queues: the named ones, else those found on the server;
-// and the exchange of each kind that has one.
-class Watches {
- public:
-  Watches(const Options& options, platform::print::PrintServer& server, bridge::RecordedJobs& recorded,
-          const bridge::WatchSettings& settings, std::string computerName, bridge::BridgeLog& log)
-      : options_(options), server_(server), recorded_(recorded), settings_(settings),
-        computerName_(std::move(computerName)), log_(log) {}
-
-  // Adds the queues not yet watched.
-  void discover() {
-    auto queues = server_.queues();
-    if (!queues) {
-      log_.trouble("server", "the print server does not answer (" + server_.lastError() +
-                                 "); looking again");
-      return;
-    }
-    log_.over("server", "the print server answers again");
-    for (const auto& queue : *queues) {
-      bool wanted = options_.queues.empty() ? bridge::isPrinterQueue(queue)
-                                            : std::find(options_.queues.begin(), options_.queues.end(),
-                                                        queue.name) != options_.queues.end();
-      if (wanted && !watches_.count(queue.name)) add(queue.name, bridge::kindOf(queue.deviceUri));
-    }
-    for (const auto& name : options_.queues)
-      if (!watches_.count(name))
-        log_.trouble("missing " + name, "queue " + name + " does not exist (yet); looking again");
-    if (watches_.empty() && options_.queues.empty())
-      log_.trouble("none", "no CUPS queue names the QZ3317VT; looking again");
-  }
-
-  // Runs the due watches; the time the next one is due.
-  platform::base::SteadyTime tick(platform::base::SteadyTime now, platform::base::SteadyTime latest) {
-    platform::base::SteadyTime next = latest;
-    for (auto& [name, entry] : watches_) {
-      if (entry.due <= now) entry.due = entry.watch->tick(now);
-      next = std::min(next, entry.due);
-    }
-    return next;
-  }
-
-  // Ends the subscriptions and resets the keys the bridge owns.
-  void stop() {
-    for (auto& [name, entry] : watches_) entry.watch->stop();
-    for (auto& [kind, exchange] : exchanges_) exchange->end(kRecorderRunAtEnd);
-  }
-
- private:
-  void add(const std::string& name, bridge::QueueKind kind) {
-    log_.note("watching queue " + name + (kind == bridge::QueueKind::Local ? " (USB)" : " (network)"));
-    log_.over("missing " + name, "queue " + name + " is there");
-    log_.over("none", "found a queue of the QZ3317VT");
-    auto& exchange = exchanges_[kind];
-    if (!exchange) exchange = std::make_unique<bridge::KindExchange>(kind, recorded_, computerName_, log_);
-    watches_[name] =
-        Entry{std::make_unique<bridge::QueueWatch>(name, *exchange, server_, recorded_, settings_, log_), {}};
-  }
-
-  struct Entry {
-    std::unique_ptr<bridge::QueueWatch> watch;
-    platform::base::SteadyTime due;
-  };
-  const Options& options_;
-  platform::print::PrintServer& server_;
-  bridge::RecordedJobs& recorded_;
-  const bridge::WatchSettings& settings_;
-  std::string computerName_;
-  bridge::BridgeLog& log_;
-  std::map<bridge::QueueKind, std::unique_ptr<bridge::KindExchange>> exchanges_;
-  std::map<std::string, Entry> watches_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,7 +107,7 @@ int main(int argc, char** argv) {
 
   // Queues are looked for once per idle interval: a queue added later is
   // watched within one.
-  Watches watches(options, *server, recorded, settings, platform::base::hostName(), log);
+  bridge::WatchedQueues watches(options.queues, *server, recorded, settings, platform::base::hostName(), log);
   platform::base::SteadyTime discoverAt = clock.now();
   while (!stopRequested) {
     auto now = clock.now();
@@ -198,6 +122,6 @@ int main(int argc, char** argv) {
                                   std::chrono::milliseconds(1),
                               std::chrono::milliseconds(50)));
   }
-  watches.stop();
+  watches.stop(kRecorderRunAtEnd);
   return 0;
 }

@@ -14,8 +14,16 @@
 extern char** environ;
 
 namespace bridge {
+namespace {
 
-int startProgram(const std::string& program, const std::vector<std::string>& arguments,
+class SpawningStarter final : public ProgramStarter {
+ public:
+  int start(const std::string& program, const std::vector<std::string>& arguments,
+            std::string& error) override;
+  bool hasExited(int pid) override;
+};
+
+int SpawningStarter::start(const std::string& program, const std::vector<std::string>& arguments,
                  std::string& error) {
   std::filesystem::path beside = std::filesystem::path(platform::base::programPath()).parent_path() / program;
   bool local = ::access(beside.c_str(), X_OK) == 0;
@@ -37,11 +45,18 @@ int startProgram(const std::string& program, const std::vector<std::string>& arg
   return pid;
 }
 
-bool hasExited(int pid) {
+bool SpawningStarter::hasExited(int pid) {
   if (pid <= 0) return true;
   int status = 0;
   pid_t result = ::waitpid(pid, &status, WNOHANG);
   return result == pid || (result < 0 && errno == ECHILD);
+}
+
+}  // namespace
+
+ProgramStarter& systemProgramStarter() {
+  static SpawningStarter starter;
+  return starter;
 }
 
 }  // namespace bridge

@@ -1,5 +1,7 @@
 // Starting the system's programs (the status monitor, the usage log
-// recorder) without waiting for them, and seeing them end.
+// recorder) without waiting for them, and seeing them end. The queue
+// watches and exchanges take a ProgramStarter, so tests can count the
+// starts and end the runs themselves.
 //
 // A program is looked up in the bridge's own folder first (where
 // `cmake --install` puts all of them), then on PATH. The child inherits the
@@ -12,12 +14,18 @@
 
 namespace bridge {
 
-// The pid of the started program, or -1 (with errno's text in `error`).
-int startProgram(const std::string& program, const std::vector<std::string>& arguments,
-                 std::string& error);
+class ProgramStarter {
+ public:
+  virtual ~ProgramStarter() = default;
+  // The pid of the started program, or -1 (with errno's text in `error`).
+  virtual int start(const std::string& program, const std::vector<std::string>& arguments,
+                    std::string& error) = 0;
+  // True once the child `pid` has ended (it is then reaped); a pid of -1 has
+  // always ended.
+  virtual bool hasExited(int pid) = 0;
+};
 
-// True once the child `pid` has ended (it is then reaped); a pid of -1 has
-// always ended.
-bool hasExited(int pid);
+// The starter that spawns the programs.
+ProgramStarter& systemProgramStarter();
 
 }  // namespace bridge

@@ -30,9 +30,10 @@ bool isCancelAnswer(const std::string& result) { return result == "4" || result 
 }  // namespace
 
 QueueWatch::QueueWatch(std::string queue, KindExchange& exchange, platform::print::PrintServer& server,
-                       RecordedJobs& recorded, const WatchSettings& settings, BridgeLog& log)
+                       RecordedJobs& recorded, const WatchSettings& settings, BridgeLog& log,
+                       ProgramStarter& starter)
     : queue_(std::move(queue)), exchange_(exchange), server_(server), recorded_(recorded),
-      settings_(settings), log_(log) {
+      settings_(settings), log_(log), starter_(starter) {
   if (exchange_.kind() == QueueKind::Local) exchange_.write("DRVSPA", "zPort", "USB001");
   recordEndedJobs();
 }
@@ -53,8 +54,7 @@ bool QueueWatch::reachable(Outcome outcome) {
 }
 
 platform::base::SteadyTime QueueWatch::tick(platform::base::SteadyTime now) {
-  bool lost = false;
-  if (keepSubscription(now, lost)) {
+  if (keepSubscription(now) == Subscription::Held) {
     int events = 0;
     Outcome pulled = server_.pullEvents(queue_, subscription_, sequence_, events);
     if (pulled == Outcome::NotFound) {
@@ -63,42 +63,41 @@ platform::base::SteadyTime QueueWatch::tick(platform::base::SteadyTime now) {
     } else if (reachable(pulled) && (events > 0 || stale_)) {
       refresh();
     }
-  } else if (lost) {
+  } else {
     stale_ = true;
   }
   checkAnswer();
   exchange_.pumpRecords();
-  if (monitorPid_ > 0 && hasExited(monitorPid_)) monitorPid_ = -1;
+  if (monitorPid_ > 0 && starter_.hasExited(monitorPid_)) monitorPid_ = -1;
   return now + (busy() ? settings_.activePoll : settings_.idlePoll);
 }
 
-bool QueueWatch::keepSubscription(platform::base::SteadyTime now, bool& lost) {
-  if (subscription_ != 0 && now < renewAt_) return true;
+QueueWatch::Subscription QueueWatch::keepSubscription(platform::base::SteadyTime now) {
+  if (subscription_ != 0 && now < renewAt_) return Subscription::Held;
   if (subscription_ != 0) {
     Outcome renewed = server_.renew(queue_, subscription_, settings_.leaseSeconds);
-    if (!reachable(renewed)) return false;
+    if (!reachable(renewed)) return Subscription::Unreachable;
     if (renewed == Outcome::Done) {
       renewAt_ = now + std::chrono::seconds(settings_.leaseSeconds / 2);
-      return true;
+      return Subscription::Held;
     }
-    subscription_ = 0;
+    subscription_ = 0;  // expired or refused: a new one follows
   }
   int id = 0;
   Outcome made = server_.subscribe(queue_, settings_.leaseSeconds, id);
-  if (!reachable(made)) return false;
+  if (!reachable(made)) return Subscription::Unreachable;
   if (made != Outcome::Done) {
     log_.trouble("queue " + queue_, "queue " + queue_ + " cannot be watched (" + server_.lastError() +
                                         "); trying again");
-    lost = true;
     if (made == Outcome::NotFound) queueDeleted();
-    return false;
+    return Subscription::Refused;
   }
   log_.over("queue " + queue_, "queue " + queue_ + " is watched again");
   subscription_ = id;
   sequence_ = 0;
   renewAt_ = now + std::chrono::seconds(settings_.leaseSeconds / 2);
   stale_ = true;
-  return true;
+  return Subscription::Held;
 }
 
 bool QueueWatch::isOwn(const JobAttributes& job) {
@@ -143,6 +142,7 @@ void QueueWatch::refresh() {
     if (!stillThere) startedJobs_.erase(id);
   }
 
+  if (question_ && (!own || own->id != question_->jobId)) dropAnswer(*question_);
   int code = statusCodeFor(attributes_.state, attributes_.stateReasons);
   bool newJob = own && startedJobs_.insert(own->id).second;
   if (newJob) startJob(*own);
@@ -199,6 +199,14 @@ void QueueWatch::queueDeleted() {
   exchange_.dropQueue(queue_);
 }
 
+void QueueWatch::dropAnswer(const Question& question) {
+  if (exchange_.kind() != QueueKind::Local || !exchange_.shows(queue_)) return;
+  if (platform::profile::getInt(exchangeFileOf(exchange_.kind()), "DRVMSG", "msgCode", 0) != kAnswerCode) return;
+  log_.note("the answer was for job " + std::to_string(question.jobId) + ", which has ended: nothing done");
+  // Written again below, so the answer is not taken for the next question.
+  exchange_.forget("DRVMSG", "msgCode");
+}
+
 void QueueWatch::checkAnswer() {
   if (!question_ || exchange_.kind() != QueueKind::Local || !exchange_.shows(queue_)) return;
   auto file = exchangeFileOf(exchange_.kind());
@@ -244,9 +252,9 @@ void QueueWatch::reportOperation(Outcome outcome, const std::string& what, const
 }
 
 void QueueWatch::startMonitor() {
-  if (exchange_.kind() != QueueKind::Local || !hasExited(monitorPid_)) return;
+  if (exchange_.kind() != QueueKind::Local || !starter_.hasExited(monitorPid_)) return;
   std::string error;
-  monitorPid_ = startProgram("QZ3317VT_PSM", {"STM"}, error);
+  monitorPid_ = starter_.start("QZ3317VT_PSM", {"STM"}, error);
   if (monitorPid_ < 0)
     log_.trouble("monitor", "cannot start QZ3317VT_PSM: " + error);
   else

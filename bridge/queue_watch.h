@@ -25,8 +25,9 @@
 // the window's answer for that job. "msgResult" "4", "8" or "68" cancels
 // that job; any other value continues it: a held job is released, a
 // stopped queue resumed. An answer that comes after its job ended does
-// nothing; one that CUPS refuses to this user (an ordinary user may not
-// resume a queue) is one log line.
+// nothing, and the status is written over it, so that it is not taken
+// for the next job's question; one that CUPS refuses to this user (an
+// ordinary user may not resume a queue) is one log line.
 //
 // Records: each job of this user that ended (completed, canceled, aborted)
 // after RecordedJobs::since() and is not yet recorded is handed to the
@@ -50,6 +51,7 @@
 #include "base/clock.h"
 #include "bridge/bridge_log.h"
 #include "bridge/kind_exchange.h"
+#include "bridge/program_start.h"
 #include "bridge/recorded_jobs.h"
 #include "print/print_server.h"
 
@@ -65,7 +67,8 @@ struct WatchSettings {
 class QueueWatch {
  public:
   QueueWatch(std::string queue, KindExchange& exchange, platform::print::PrintServer& server,
-             RecordedJobs& recorded, const WatchSettings& settings, BridgeLog& log);
+             RecordedJobs& recorded, const WatchSettings& settings, BridgeLog& log,
+             ProgramStarter& starter = systemProgramStarter());
 
   // One round; returns when the next one is due.
   platform::base::SteadyTime tick(platform::base::SteadyTime now);
@@ -84,13 +87,22 @@ class QueueWatch {
     int code;
   };
 
-  bool keepSubscription(platform::base::SteadyTime now, bool& lost);
+  // Whether the queue's subscription is held after keepSubscription().
+  enum class Subscription {
+    Held,         // made or renewed, or its lease still runs
+    Unreachable,  // the server does not answer
+    Refused,      // the server would not make one (the queue was deleted, ...)
+  };
+
+  Subscription keepSubscription(platform::base::SteadyTime now);
   void refresh();
   bool isOwn(const platform::print::JobAttributes& job);
   void startJob(const platform::print::JobAttributes& job);
   void recordEndedJobs();
   void queueDeleted();
   void checkAnswer();
+  // The question's job ended: an answer to it in the file is dropped.
+  void dropAnswer(const Question& question);
   void actOnAnswer(const Question& question, const std::string& result);
   void reportOperation(platform::print::Outcome outcome, const std::string& what, const Question& question,
                        const std::string& result);
@@ -103,6 +115,7 @@ class QueueWatch {
   RecordedJobs& recorded_;
   const WatchSettings& settings_;
   BridgeLog& log_;
+  ProgramStarter& starter_;
 
   int subscription_ = 0;
   int sequence_ = 0;

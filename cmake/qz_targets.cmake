@@ -23,3 +23,26 @@ function(qz_platform_library name)
     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(platform_${name} PRIVATE qz_warnings)
 endfunction()
+
+# qz_program(NAME [DESTINATION DIR | OWN_INSTALL] SOURCE...): a program of
+# the product or a tool. It is built into bin/, installed by `cmake
+# --install` into DIR under the prefix (default bin/), and put on the
+# program list that the tests of tests/programs read: every listed program
+# answers --help and --version and is installed where it says. OWN_INSTALL:
+# the caller writes the install rule (a place outside the prefix, rights of
+# its own) and the install test checks it. The list is two global
+# properties: QZ_PROGRAMS (the names) and QZ_PROGRAM_INSTALLS (DIR/NAME).
+# Tests and benchmarks are plain executables.
+include(GNUInstallDirs)
+function(qz_program name)
+  cmake_parse_arguments(ARG "OWN_INSTALL" "DESTINATION" "" ${ARGN})
+  if(NOT ARG_DESTINATION)
+    set(ARG_DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+  set_property(GLOBAL APPEND PROPERTY QZ_PROGRAMS ${name})
+  if(NOT ARG_OWN_INSTALL)
+    install(TARGETS ${name} RUNTIME DESTINATION ${ARG_DESTINATION})
+    set_property(GLOBAL APPEND PROPERTY QZ_PROGRAM_INSTALLS ${ARG_DESTINATION}/${name})
+  endif()
+endfunction()

@@ -1,21 +1,30 @@
 #!/usr/bin/env bash
 # `cmake --install` of a build tree into a staging folder: every program and
-# tool lands in bin/, the udev rule in its rules folder (outside the
-# prefix), and an install that cannot write the rule still succeeds and
-# says so.
+# tool of the program list lands in bin/ and nothing else does, the udev
+# rule in its rules folder (outside the prefix), and an install that cannot
+# write the rule still succeeds and says so.
 #
-#   install_test.sh SOURCE_DIR BUILD_DIR
+#   install_test.sh SOURCE_DIR BUILD_DIR BINDIR DIR/PROGRAM...
+# (each program's place under the prefix, from the program list)
 set -euo pipefail
-source=$1 build=$2
+source=$1 build=$2 bindir=$3
+shift 3
+programs=("$@")
+[ ${#programs[@]} -gt 0 ] || { echo "no programs given" >&2; exit 1; }
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 
 fail() { echo "$1" >&2; exit 1; }
 
 DESTDIR=$stage/full cmake --install "$build" --prefix /opt/qz >"$stage/full.log"
-for program in QZ3317VT_PSM QZ3317VT_EXEPrintLog lan_setter qz3317vt-ini qz3317vt-logdb qz3317vt-printer \
-               qz3317vt-root qz3317vt-status; do
-  [ -x "$stage/full/opt/qz/bin/$program" ] || fail "not installed: bin/$program"
+for program in "${programs[@]}"; do
+  [ -x "$stage/full/opt/qz/$program" ] || fail "not installed: $program"
+done
+# Nothing lands in bin/ outside the program list, whose programs the
+# --help and --version tests run.
+for installed in "$stage/full/opt/qz/$bindir"/*; do
+  name=$bindir/$(basename "$installed")
+  printf '%s\n' "${programs[@]}" | grep -qxF "$name" || fail "$name is installed but not on the program list"
 done
 rule=$stage/full/etc/udev/rules.d/70-qz3317vt.rules
 cmp -s "$rule" "$source/packaging/70-qz3317vt.rules" || fail "udev rule not installed at $rule"
@@ -41,5 +50,5 @@ mkdir -p "$stage/blocked/etc/udev"
 DESTDIR=$stage/blocked cmake --install "$build" --prefix /opt/qz >"$stage/blocked.log" ||
   fail "an unwritable rules folder failed the install"
 grep -q "Skipped the udev rule" "$stage/blocked.log" || fail "no word about the skipped rule"
-[ -x "$stage/blocked/opt/qz/bin/qz3317vt-status" ] || fail "the programs were not installed"
+[ -x "$stage/blocked/opt/qz/${programs[0]}" ] || fail "the programs were not installed"
 echo "installed and checked"

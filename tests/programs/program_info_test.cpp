@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "program_list.h"
 #include "tests/support/case_names.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_root.h"
@@ -22,13 +23,8 @@ struct Program {
   const char* path;
 };
 
-const Program kPrograms[] = {
-    {"QZ3317VT_PSM", QZ_MONITOR},        {"QZ3317VT_EXEPrintLog", QZ_RECORDER},
-    {"lan_setter", QZ_LAN_SETTER},
-    {"qz3317vt-ini", QZ_INI},            {"qz3317vt-logdb", QZ_LOGDB},
-    {"qz3317vt-printer", QZ_PRINTER},    {"qz3317vt-root", QZ_ROOT_TOOL},
-    {"qz3317vt-status", QZ_STATUS},      {"qz3317vt", QZ_BACKEND},
-};
+// Every program of the build's program list (qz_program).
+const Program kPrograms[] = {QZ_PROGRAM_LIST};
 
 // Every entry under `folder`, to see that a run left it alone.
 std::vector<std::string> entriesOf(const std::filesystem::path& folder) {

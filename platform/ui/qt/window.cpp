@@ -69,7 +69,7 @@ class DialogWidget final : public QWidget {
   void keyPressEvent(QKeyEvent* event) override {
     switch (event->key()) {
       case Qt::Key_Escape:
-        window_.deliver([this] { window_.events_.onCommand(kCommandCancel); });
+        window_.deliver([this] { window_.events_.onKey(DialogKey::Escape); });
         return;
       case Qt::Key_Return:
       case Qt::Key_Enter:
@@ -97,7 +97,7 @@ class DialogWidget final : public QWidget {
       focused->click();
       return;
     }
-    window_.deliver([this] { window_.events_.onEnterKey(); });
+    window_.deliver([this] { window_.events_.onKey(DialogKey::Enter); });
   }
 
   // The arrow keys move the focus to the next or previous control of the
@@ -286,7 +286,7 @@ void QtWindow::deliverTimer(int id) {
   if (!timersWaiting_.insert(id).second) return;
   deliver([this, id] {
     timersWaiting_.erase(id);
-    if (timers_.count(id)) events_.onTimer(id);
+    events_.onTimerDue(id);
   });
 }
 
@@ -506,18 +506,15 @@ void QtWindow::showIcon(const NotifyIcon& icon) {
   tray->setObjectName(QStringLiteral("icon-%1").arg(icon.id));
   QObject::connect(tray, &QSystemTrayIcon::activated, widget_.get(),
                    [this, id = icon.id](QSystemTrayIcon::ActivationReason reason) {
-                     auto send = [this, id](IconMouse first, IconMouse second) {
-                       deliver([this, id, first, second] {
-                         events_.onNotifyIcon(id, first);
-                         if (!ended_) events_.onNotifyIcon(id, second);
-                       });
+                     auto send = [this, id](IconClick click) {
+                       deliver([this, id, click] { events_.onIconClick(id, click); });
                      };
                      if (reason == QSystemTrayIcon::DoubleClick) {
-                       deliver([this, id] { events_.onNotifyIcon(id, IconMouse::LeftDoubleClick); });
+                       send(IconClick::Double);
                      } else if (reason == QSystemTrayIcon::Trigger) {
-                       send(IconMouse::LeftDown, IconMouse::LeftUp);
+                       send(IconClick::Left);
                      } else if (reason == QSystemTrayIcon::Context) {
-                       send(IconMouse::RightDown, IconMouse::RightUp);
+                       send(IconClick::Right);
                      }
                    });
   icons_[icon.id] = tray;

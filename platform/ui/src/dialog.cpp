@@ -45,12 +45,24 @@ void Dialog::onCommand(int id) {
   onControlCommand(id);
 }
 
-void Dialog::onEnterKey() {
+void Dialog::onKey(DialogKey key) {
+  if (key == DialogKey::Escape) return onCommand(kCommandCancel);
   const auto& controls = template_.controls;
   auto isDefault = [](const ControlTemplate& c) { return c.kind == ControlKind::DefaultPushButton; };
   auto button = std::find_if(controls.begin(), controls.end(), isDefault);
   if (button == controls.end()) return onCommand(kCommandOk);
   if (isControlEnabled(button->id)) onCommand(button->id);
+}
+
+void Dialog::onIconClick(int iconId, IconClick click) {
+  if (click == IconClick::Double) return onNotifyIcon(iconId, IconMouse::LeftDoubleClick);
+  bool left = click == IconClick::Left;
+  onNotifyIcon(iconId, left ? IconMouse::LeftDown : IconMouse::RightDown);
+  if (!ended_) onNotifyIcon(iconId, left ? IconMouse::LeftUp : IconMouse::RightUp);
+}
+
+void Dialog::onTimerDue(int id) {
+  if (!ended_ && timers_.count(id)) onTimer(id);
 }
 
 void Dialog::endDialog(int result) {
@@ -106,9 +118,12 @@ bool Dialog::isControlEnabled(int id) const { return window_ && window_->isContr
 std::string Dialog::itemText(int id) const { return window_ ? window_->controlText(id) : ""; }
 
 void Dialog::setTimer(int id, std::chrono::milliseconds period) {
-  if (window_) window_->setTimer(id, period);
+  if (!window_) return;
+  timers_.insert(id);
+  window_->setTimer(id, period);
 }
 void Dialog::killTimer(int id) {
+  timers_.erase(id);
   if (window_) window_->killTimer(id);
 }
 bool Dialog::addNotifyIcon(const NotifyIcon& icon) {

@@ -51,13 +51,13 @@ class QuietEvents final : public platform::ui::WindowEvents {
  public:
   void onInitDialog() override {}
   void onCommand(int id) override { commands.push_back(id); }
-  void onTimer(int id) override { timers.push_back(id); }
+  void onTimerDue(int id) override { timers.push_back(id); }
   void onClose() override {}
   void onSystemCommand(int) override {}
   void onMinimised() override {}
   void onRestored() override {}
-  void onEnterKey() override {}
-  void onNotifyIcon(int, platform::ui::IconMouse) override {}
+  void onKey(platform::ui::DialogKey) override {}
+  void onIconClick(int, platform::ui::IconClick) override {}
   void onDrawItem(int, platform::ui::Painter&, const platform::ui::Rect&) override { ++draws; }
   std::optional<platform::ui::Rgb> onControlColour(int) override { return std::nullopt; }
   void onDestroy() override {}

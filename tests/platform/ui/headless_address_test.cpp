@@ -14,13 +14,13 @@ class Events final : public platform::ui::WindowEvents {
  public:
   void onInitDialog() override {}
   void onCommand(int) override {}
-  void onTimer(int) override {}
+  void onTimerDue(int) override {}
   void onClose() override {}
   void onSystemCommand(int) override {}
   void onMinimised() override {}
   void onRestored() override {}
-  void onEnterKey() override {}
-  void onNotifyIcon(int, platform::ui::IconMouse) override {}
+  void onKey(platform::ui::DialogKey) override {}
+  void onIconClick(int, platform::ui::IconClick) override {}
   void onDrawItem(int, platform::ui::Painter&, const platform::ui::Rect&) override {}
   std::optional<platform::ui::Rgb> onControlColour(int) override { return std::nullopt; }
   void onDestroy() override {}

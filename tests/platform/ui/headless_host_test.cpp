@@ -206,6 +206,104 @@ TEST_F(Headless, MenuOpensAtTheCursorAndAnyOtherInputClosesIt) {
   EXPECT_FALSE(probe.removeNotifyIcon(3)) << "removing an absent icon is harmless";
 }
 
+// A dialog rule on the headless host with the driven clock: LISTENER
+// records what the dialog hears, for each CASE.
+template <class Listener, class Case>
+class DialogRule : public ::testing::TestWithParam<Case> {
+ protected:
+  std::ostringstream out;
+  base::FakeClock clock;
+  HeadlessHost host{{-1, &out, nullptr, &clock}};
+  DialogTemplate dialog = smallDialog();
+  Listener listener{dialog, host};
+};
+
+// The dialog's rule for a host's icon click: a press, then a release unless
+// the press ended the dialog; a double click is one event.
+class IconListener : public Dialog {
+ public:
+  using Dialog::Dialog;
+  std::vector<IconMouse> heard;
+  bool endOnPress = false;
+
+ protected:
+  void onNotifyIcon(int, IconMouse event) override {
+    heard.push_back(event);
+    if (endOnPress && (event == IconMouse::LeftDown || event == IconMouse::RightDown)) endDialog(0);
+  }
+};
+
+struct IconClickCase {
+  const char* name;
+  const char* input;
+  bool endOnPress;
+  std::vector<IconMouse> heard;
+};
+
+class IconClickRule : public DialogRule<IconListener, IconClickCase> {};
+
+TEST_P(IconClickRule, IsAPressThenAReleaseUnlessThePressEndedTheDialog) {
+  listener.endOnPress = GetParam().endOnPress;
+  ASSERT_TRUE(listener.create());
+  ASSERT_TRUE(listener.addNotifyIcon({3, nullptr, "tip"}));
+  EXPECT_TRUE(host.dispatch(GetParam().input));
+  EXPECT_EQ(listener.heard, GetParam().heard);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IconClickRule,
+    ::testing::Values(
+        IconClickCase{"Left", "icon click", false, {IconMouse::LeftDown, IconMouse::LeftUp}},
+        IconClickCase{"Right", "icon rclick 3", false, {IconMouse::RightDown, IconMouse::RightUp}},
+        IconClickCase{"Double", "icon dblclick", false, {IconMouse::LeftDoubleClick}},
+        IconClickCase{"LeftThatEnds", "icon click", true, {IconMouse::LeftDown}},
+        IconClickCase{"RightThatEnds", "icon rclick", true, {IconMouse::RightDown}}),
+    [](const ::testing::TestParamInfo<IconClickCase>& c) { return std::string(c.param.name); });
+
+// The dialog's rule for a due timer: heard while it runs and the dialog
+// has not ended, so a handler that stops the other timer or ends the dialog
+// hears no more, even of a timer due in the same tick.
+class TwoTimers : public Dialog {
+ public:
+  using Dialog::Dialog;
+  std::vector<int> heard;
+  enum class OnFirst { Nothing, StopTheSecond, End } onFirst = OnFirst::Nothing;
+
+ protected:
+  void onInitDialog() override {
+    setTimer(1, std::chrono::milliseconds(100));
+    setTimer(2, std::chrono::milliseconds(100));
+  }
+  void onTimer(int id) override {
+    heard.push_back(id);
+    if (id != 1) return;
+    if (onFirst == OnFirst::StopTheSecond) killTimer(2);
+    if (onFirst == OnFirst::End) endDialog(0);
+  }
+};
+
+struct TimerCase {
+  const char* name;
+  TwoTimers::OnFirst onFirst;
+  std::vector<int> heard;
+};
+
+class TimerRule : public DialogRule<TwoTimers, TimerCase> {};
+
+TEST_P(TimerRule, ATimerIsHeardOnlyWhileItRunsAndTheDialogLives) {
+  listener.onFirst = GetParam().onFirst;
+  ASSERT_TRUE(listener.create());
+  host.dispatch("tick");
+  EXPECT_EQ(listener.heard, GetParam().heard);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TimerRule,
+    ::testing::Values(TimerCase{"BothDue", TwoTimers::OnFirst::Nothing, {1, 2}},
+                      TimerCase{"TheFirstStopsTheSecond", TwoTimers::OnFirst::StopTheSecond, {1}},
+                      TimerCase{"TheFirstEndsTheDialog", TwoTimers::OnFirst::End, {1}}),
+    [](const ::testing::TestParamInfo<TimerCase>& c) { return std::string(c.param.name); });
+
 TEST_F(Headless, EndingHidesWritesTheResultAndRefusesFurtherInput) {
   open();
   probe.endDialog(9);

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "ui/dialog_template.h"
@@ -88,13 +89,15 @@ class Dialog : private WindowEvents {
   virtual void onOk() { endDialog(kCommandOk); }
   virtual void onCancel() { endDialog(kCommandCancel); }
   virtual void onControlCommand(int /*id*/) {}
-  virtual void onTimer(int /*id*/) override {}
+  // A running timer of this dialog is due.
+  virtual void onTimer(int /*id*/) {}
   // The default close request is the cancel command.
   virtual void onClose() override { onCancel(); }
   virtual void onSystemCommand(int /*id*/) override {}
   virtual void onMinimised() override {}
   virtual void onRestored() override {}
-  virtual void onNotifyIcon(int /*iconId*/, IconMouse /*event*/) override {}
+  // A mouse event on a notification icon this dialog added.
+  virtual void onNotifyIcon(int /*iconId*/, IconMouse /*event*/) {}
   virtual void onDrawItem(int /*controlId*/, Painter& /*painter*/, const Rect& /*item*/) override {}
   virtual std::optional<Rgb> onControlColour(int /*controlId*/) override { return std::nullopt; }
   virtual void onDestroy() override {}
@@ -102,10 +105,17 @@ class Dialog : private WindowEvents {
   virtual void onEndRequested() override { postQuit(); }
 
  private:
-  // Enter gives the default button's command while that button is enabled,
-  // whether it shows or not, as the platform's dialogs do; a disabled one
-  // gives nothing. A dialog without a default button gets the OK command.
-  void onEnterKey() final;
+  // Esc gives the cancel command. Enter gives the default button's command
+  // while that button is enabled, whether it shows or not, as the
+  // platform's dialogs do; a disabled one gives nothing. A dialog without a
+  // default button gets the OK command.
+  void onKey(DialogKey key) final;
+  // A click is a press and, unless the press ended the dialog, a release;
+  // a double click is one event.
+  void onIconClick(int iconId, IconClick click) final;
+  // A due timer is heard only while it runs and the dialog has not ended:
+  // a handler that stops a timer, or ends the dialog, hears no more of it.
+  void onTimerDue(int id) final;
 
   const DialogTemplate& template_;
   Host& host_;
@@ -113,6 +123,7 @@ class Dialog : private WindowEvents {
   bool ended_ = false;
   int result_ = -1;
   int endRequestFd_ = -1;
+  std::set<int> timers_;  // the ids running
 };
 
 }  // namespace platform::ui

@@ -19,8 +19,8 @@
 //   sysmenu ID      pick item ID that the template adds to the system menu
 //   minimise        the title bar's minimise button
 //   icon dblclick|click|rclick [ID]   mouse on the notification icon (ID:
-//                   the only icon when left out); click is a left press and
-//                   release, rclick a right press and release
+//                   the only icon when left out); the dialog hears a click
+//                   as a left press and release, rclick as a right one
 //   answer yes|no   the answer to a later Yes/No box: each box takes the
 //                   oldest answer given, and a box with none left is
 //                   answered No

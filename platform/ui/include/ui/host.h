@@ -38,14 +38,22 @@
 
 namespace platform::ui {
 
-// Command ids that hosts send for keys, as dialogs of the platform do.
+// Command ids the dialog gives for keys, as dialogs of the platform do.
 inline constexpr int kCommandOk = 1;      // Enter in a dialog without a default button
 inline constexpr int kCommandCancel = 2;  // Esc
 
+// The keys a dialog gives a command for.
+enum class DialogKey {
+  Enter,   // while no push button has the focus
+  Escape,
+};
+
 enum class ShowMode { Normal, Hide };
 
-// Mouse events on a notification icon.
+// Mouse events on a notification icon, as a dialog hears them.
 enum class IconMouse { LeftDown, LeftUp, LeftDoubleClick, RightDown, RightUp };
+// A click on a notification icon, as a host reports it.
+enum class IconClick { Left, Right, Double };
 
 // Drawing surface of one paint request of an owner-drawn control.
 class Painter {
@@ -79,15 +87,15 @@ class WindowEvents {
   // When it returns and the dialog has not ended, the host shows the window.
   virtual void onInitDialog() = 0;
   // A push button clicked (or its access key, or Enter while it has the
-  // focus), kCommandCancel by Esc, or a pop-up menu item picked (its
-  // command id).
+  // focus), or a pop-up menu item picked (its command id).
   virtual void onCommand(int id) = 0;
-  // Enter while no push button has the focus. The dialog decides which
-  // command it gives (ui/dialog.h), so every host follows one rule.
-  virtual void onEnterKey() = 0;
+  // A key the dialog gives a command for. The dialog decides which command
+  // (ui/dialog.h), so every host follows one rule.
+  virtual void onKey(DialogKey key) = 0;
   // A timer set with HostWindow::setTimer is due. A timer that fell behind
-  // fires once, not once per missed period.
-  virtual void onTimer(int id) = 0;
+  // is reported once, not once per missed period. A report may come for a
+  // timer stopped after it was due: the dialog drops it (ui/dialog.h).
+  virtual void onTimerDue(int id) = 0;
   // The close request of the title bar or the system menu.
   virtual void onClose() = 0;
   // An item the template adds to the window's system menu was picked (its
@@ -98,8 +106,10 @@ class WindowEvents {
   // The user brought the minimised window back (from the task bar); not
   // sent for show(Normal).
   virtual void onRestored() = 0;
-  // A mouse event on a notification icon this window added.
-  virtual void onNotifyIcon(int iconId, IconMouse event) = 0;
+  // A click on a notification icon this window added. The dialog turns it
+  // into the mouse events its handlers hear (ui/dialog.h), so every host
+  // follows one rule.
+  virtual void onIconClick(int iconId, IconClick click) = 0;
   // A paint request of an owner-drawn control; `item` is its rectangle in
   // its own pixels (x and y 0).
   virtual void onDrawItem(int controlId, Painter& painter, const Rect& item) = 0;
@@ -172,7 +182,7 @@ class HostWindow {
   // An icon added while the desktop has no notification area is kept and
   // shown once one appears (a panel that starts after the program), and
   // then works as if its add had succeeded. Mouse events arrive as
-  // onNotifyIcon. Removing an absent icon, shown or kept, is harmless.
+  // onIconClick. Removing an absent icon, shown or kept, is harmless.
   // A window is never withdrawn while no icon of it shows: show(Hide) then
   // minimises it to the task bar instead, so that the user can bring it
   // back; isVisible() then stays true.

@@ -299,14 +299,22 @@ class HeadlessHost::Window final : public HostWindow {
     write("error " + why);
     return false;
   }
-  bool handleTick(const std::vector<std::string_view>& w);
-  bool handleClick(const std::vector<std::string_view>& w);
-  bool handleKey(const std::vector<std::string_view>& w);
-  bool handleType(const std::vector<std::string_view>& w);
-  bool handleSystemMenu(const std::vector<std::string_view>& w);
-  bool handleAnswer(const std::vector<std::string_view>& w);
-  bool handleIcon(const std::vector<std::string_view>& w);
-  bool handlePick(const std::vector<std::string_view>& w);
+  using Words = std::vector<std::string_view>;
+  struct Verb;
+  static const Verb kVerbs[];
+  bool handleSync(const Words& w);
+  bool handleDump(const Words& w);
+  bool handleTick(const Words& w);
+  bool handleClick(const Words& w);
+  bool handleKey(const Words& w);
+  bool handleType(const Words& w);
+  bool handleSystemMenu(const Words& w);
+  bool handleAnswer(const Words& w);
+  bool handleIcon(const Words& w);
+  bool handlePick(const Words& w);
+  bool handleDismiss(const Words& w);
+  bool handleClose(const Words& w);
+  bool handleMinimise(const Words& w);
   void dump();
 
   HeadlessHost& host_;
@@ -322,50 +330,73 @@ class HeadlessHost::Window final : public HostWindow {
   std::map<int, base::RepeatingTimer> timers_;
 };
 
+// Each input verb: whether the user needs the window shown for it, whether
+// it closes an open menu (as a click elsewhere does), and its handler.
+struct HeadlessHost::Window::Verb {
+  std::string_view word;
+  bool needsShownWindow;
+  bool closesMenu;
+  bool (Window::*handler)(const Words& w);
+};
+
+const HeadlessHost::Window::Verb HeadlessHost::Window::kVerbs[] = {
+    {"sync", false, false, &Window::handleSync},
+    {"dump", false, false, &Window::handleDump},
+    {"tick", false, false, &Window::handleTick},
+    {"pick", false, false, &Window::handlePick},
+    {"answer", false, false, &Window::handleAnswer},
+    {"dismiss", false, false, &Window::handleDismiss},
+    {"icon", false, true, &Window::handleIcon},
+    {"click", true, true, &Window::handleClick},
+    {"key", true, true, &Window::handleKey},
+    {"type", true, true, &Window::handleType},
+    {"sysmenu", true, true, &Window::handleSystemMenu},
+    {"close", true, true, &Window::handleClose},
+    {"minimise", true, true, &Window::handleMinimise},
+};
+
 bool HeadlessHost::Window::handle(std::string_view line) {
   auto w = words(line);
   if (w.empty() || w[0].front() == '#') return true;
   if (state_.ended) return refuse("the window has ended");
-  const auto& verb = w[0];
-  if (verb == "sync") {
-    write("sync" + (w.size() > 1 ? " " + std::string(w[1]) : std::string()));
-    return true;
-  }
-  if (verb == "dump") {
-    dump();
-    return true;
-  }
-  if (verb == "tick") return handleTick(w);
-  if (verb == "pick") return handlePick(w);
-  if (verb == "answer") return handleAnswer(w);
-  if (verb == "dismiss") {
-    if (!state_.menu) return refuse("dismiss: no menu is open");
-    state_.menu.reset();
-    return true;
-  }
-  // Anything else is a click elsewhere for an open menu.
+  auto verb = std::find_if(std::begin(kVerbs), std::end(kVerbs), [&](const Verb& v) { return v.word == w[0]; });
+  // An unknown line is a click elsewhere for an open menu too.
+  if (verb == std::end(kVerbs) || verb->closesMenu) state_.menu.reset();
+  if (verb == std::end(kVerbs)) return refuse("unknown input: " + std::string(line));
+  if (verb->needsShownWindow && (!state_.visible || state_.minimised))
+    return refuse(std::string(verb->word) + ": the window is not shown");
+  return (this->*(verb->handler))(w);
+}
+
+bool HeadlessHost::Window::handleSync(const Words& w) {
+  write("sync" + (w.size() > 1 ? " " + std::string(w[1]) : std::string()));
+  return true;
+}
+
+bool HeadlessHost::Window::handleDump(const Words& /*w*/) {
+  dump();
+  return true;
+}
+
+bool HeadlessHost::Window::handleDismiss(const Words& /*w*/) {
+  if (!state_.menu) return refuse("dismiss: no menu is open");
   state_.menu.reset();
-  if (verb == "icon") return handleIcon(w);
-  if (verb != "click" && verb != "key" && verb != "type" && verb != "sysmenu" && verb != "close" &&
-      verb != "minimise")
-    return refuse("unknown input: " + std::string(line));
-  if (!state_.visible || state_.minimised)
-    return refuse(std::string(verb) + ": the window is not shown");
-  if (verb == "click") return handleClick(w);
-  if (verb == "key") return handleKey(w);
-  if (verb == "type") return handleType(w);
-  if (verb == "sysmenu") return handleSystemMenu(w);
-  if (verb == "close") {
-    events_.onClose();
-    return true;
-  }
+  return true;
+}
+
+bool HeadlessHost::Window::handleClose(const Words& /*w*/) {
+  events_.onClose();
+  return true;
+}
+
+bool HeadlessHost::Window::handleMinimise(const Words& /*w*/) {
   if (!template_.minimiseBox) return refuse("minimise: the window has no minimise box");
   state_.minimised = true;
   events_.onMinimised();
   return true;
 }
 
-bool HeadlessHost::Window::handleTick(const std::vector<std::string_view>& w) {
+bool HeadlessHost::Window::handleTick(const Words& w) {
   auto* clock = host_.options_.drivenClock;
   if (!clock) return refuse("tick: the real clock drives the timers");
   int times = w.size() > 1 ? number(w[1]).value_or(0) : 1;
@@ -382,7 +413,7 @@ bool HeadlessHost::Window::handleTick(const std::vector<std::string_view>& w) {
   return true;
 }
 
-bool HeadlessHost::Window::handleClick(const std::vector<std::string_view>& w) {
+bool HeadlessHost::Window::handleClick(const Words& w) {
   auto id = w.size() > 1 ? number(w[1]) : std::nullopt;
   auto* c = id ? control(*id) : nullptr;
   if (!c || !isButton(c->kind)) return refuse("click: no button " + std::string(w.size() > 1 ? w[1] : ""));
@@ -392,19 +423,19 @@ bool HeadlessHost::Window::handleClick(const std::vector<std::string_view>& w) {
   return true;
 }
 
-bool HeadlessHost::Window::handleKey(const std::vector<std::string_view>& w) {
+bool HeadlessHost::Window::handleKey(const Words& w) {
   auto key = w.size() > 1 ? w[1] : "";
   if (key == "esc") {
-    events_.onCommand(kCommandCancel);
+    events_.onKey(DialogKey::Escape);
     return true;
   }
   if (key != "enter") return refuse("key: esc or enter");
   // The focus rests on no push button here: the dialog chooses the command.
-  events_.onEnterKey();
+  events_.onKey(DialogKey::Enter);
   return true;
 }
 
-bool HeadlessHost::Window::handleType(const std::vector<std::string_view>& w) {
+bool HeadlessHost::Window::handleType(const Words& w) {
   auto id = w.size() > 1 ? number(w[1]) : std::nullopt;
   auto* c = id ? control(*id) : nullptr;
   if (!c || c->kind != ControlKind::AddressField)
@@ -425,7 +456,7 @@ bool HeadlessHost::Window::handleType(const std::vector<std::string_view>& w) {
   return true;
 }
 
-bool HeadlessHost::Window::handleSystemMenu(const std::vector<std::string_view>& w) {
+bool HeadlessHost::Window::handleSystemMenu(const Words& w) {
   auto id = w.size() > 1 ? number(w[1]) : std::nullopt;
   const auto& items = template_.systemMenu;
   bool listed = id && std::any_of(items.begin(), items.end(),
@@ -436,14 +467,14 @@ bool HeadlessHost::Window::handleSystemMenu(const std::vector<std::string_view>&
   return true;
 }
 
-bool HeadlessHost::Window::handleAnswer(const std::vector<std::string_view>& w) {
+bool HeadlessHost::Window::handleAnswer(const Words& w) {
   auto what = w.size() > 1 ? w[1] : "";
   if (what != "yes" && what != "no") return refuse("answer: yes or no");
   host_.answers_.push_back(what == "yes");
   return true;
 }
 
-bool HeadlessHost::Window::handleIcon(const std::vector<std::string_view>& w) {
+bool HeadlessHost::Window::handleIcon(const Words& w) {
   if (state_.icons.empty()) return refuse("icon: no icon is shown");
   int id = state_.icons.front().id;
   if (w.size() > 2) {
@@ -453,20 +484,18 @@ bool HeadlessHost::Window::handleIcon(const std::vector<std::string_view>& w) {
   }
   auto what = w.size() > 1 ? w[1] : "";
   if (what == "dblclick") {
-    events_.onNotifyIcon(id, IconMouse::LeftDoubleClick);
+    events_.onIconClick(id, IconClick::Double);
   } else if (what == "click") {
-    events_.onNotifyIcon(id, IconMouse::LeftDown);
-    if (!state_.ended) events_.onNotifyIcon(id, IconMouse::LeftUp);
+    events_.onIconClick(id, IconClick::Left);
   } else if (what == "rclick") {
-    events_.onNotifyIcon(id, IconMouse::RightDown);
-    if (!state_.ended) events_.onNotifyIcon(id, IconMouse::RightUp);
+    events_.onIconClick(id, IconClick::Right);
   } else {
     return refuse("icon: dblclick, click or rclick");
   }
   return true;
 }
 
-bool HeadlessHost::Window::handlePick(const std::vector<std::string_view>& w) {
+bool HeadlessHost::Window::handlePick(const Words& w) {
   if (!state_.menu) return refuse("pick: no menu is open");
   auto id = w.size() > 1 ? number(w[1]) : std::nullopt;
   const auto& items = state_.menu->items;
@@ -487,11 +516,8 @@ void HeadlessHost::Window::fireDueTimers() {
   std::vector<int> due;
   for (auto& [id, timer] : timers_)
     if (timer.fireIfDue()) due.push_back(id);
-  for (int id : due) {
-    // A handler may stop a timer or end the window before the next one.
-    if (state_.ended || !timers_.count(id)) continue;
-    events_.onTimer(id);
-  }
+  // The dialog drops the ones a handler stopped before their turn.
+  for (int id : due) events_.onTimerDue(id);
   flush();
 }
 

@@ -1,0 +1,313 @@
+// One queue's watch and the queue discovery on the in-memory print server
+// with the fake clock: answers that meet a job which ended, subscriptions
+// that expire or whose renewal is refused, a server that goes away, and the
+// operations an answer carries out. What needs the real cupsd (its event
+// timing, its policies, the programs started) stays in bridge_process_test.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/fake_clock.h"
+#include "bridge/bridge_log.h"
+#include "bridge/kind_exchange.h"
+#include "bridge/program_start.h"
+#include "bridge/queue_watch.h"
+#include "bridge/reason_map.h"
+#include "bridge/recorded_jobs.h"
+#include "bridge/watched_queues.h"
+#include "print/fake_print_server.h"
+#include "profile/profile.h"
+#include "tests/support/temp_root.h"
+
+namespace {
+
+using platform::print::Call;
+using platform::print::JobAttributes;
+using platform::print::JobState;
+using platform::print::Outcome;
+using platform::print::QueueState;
+
+// Starts nothing: hands out pids, which end when the test says so.
+class CountingStarter final : public bridge::ProgramStarter {
+ public:
+  int start(const std::string& program, const std::vector<std::string>& arguments, std::string&) override {
+    started.push_back(program + (arguments.empty() ? "" : " " + arguments.front()));
+    running.insert(++lastPid_);
+    return lastPid_;
+  }
+  bool hasExited(int pid) override { return running.count(pid) == 0; }
+  void endAll() { running.clear(); }
+
+  std::vector<std::string> started;
+  std::set<int> running;
+
+ private:
+  int lastPid_ = 1000;
+};
+
+constexpr int kLease = 60;
+
+// What a jammed, stopped queue shows.
+std::string jamCode() { return std::to_string(bridge::statusCodeFor(QueueState::Stopped, {"media-jam-error"})); }
+
+class WatchOnFakeServer : public ::testing::Test {
+ protected:
+  WatchOnFakeServer() {
+    settings.user = "alice";
+    settings.leaseSeconds = kLease;
+    server.addQueue({"q", "usb://QZ3317VT", "QZ3317VT", QueueState::Idle, {}});
+  }
+
+  bridge::QueueWatch& watch() {
+    if (!watch_)
+      watch_ = std::make_unique<bridge::QueueWatch>("q", exchange, server, recorded, settings, log, starter);
+    return *watch_;
+  }
+  // One round now, then the clock moves on by the active poll.
+  void tick() {
+    watch().tick(clock.now());
+    clock.advance(settings.activePoll);
+  }
+  std::string key(const char* section, const char* name) const {
+    return platform::profile::getString(root.exchangeFile(), section, name, "<none>", 256);
+  }
+  // The window's answer, as it writes it.
+  void answer(const std::string& result) {
+    ASSERT_TRUE(platform::profile::writeString(root.exchangeFile(), "DRVMSG", "msgResult", result));
+    ASSERT_TRUE(platform::profile::writeString(root.exchangeFile(), "DRVMSG", "msgCode", "1001"));
+  }
+  JobAttributes job(int id, JobState state, const std::string& user = "alice") {
+    JobAttributes attributes;
+    attributes.id = id;
+    attributes.uuid = "urn:uuid:job-" + std::to_string(id);
+    attributes.state = state;
+    attributes.user = user;
+    attributes.name = "report";
+    attributes.createdAt = 2000;
+    attributes.processingAt = 2001;
+    if (state == JobState::Completed || state == JobState::Canceled) attributes.completedAt = 2002;
+    return attributes;
+  }
+  // A job of alice's held on a jammed, stopped queue: the window asks.
+  void jamWithHeldJob(int id) {
+    server.setQueueState("q", QueueState::Stopped, {"media-jam-error"});
+    server.putJob("q", job(id, JobState::Held));
+    tick();
+    ASSERT_EQ(key("DRVSPA", "Printing"), "1");
+  }
+
+  testing_support::TempRoot root;
+  platform::base::FakeClock clock;
+  platform::print::FakePrintServer server{clock};
+  bridge::BridgeLog log;
+  bridge::RecordedJobs recorded{root.path() / "recorded-jobs", 1000};
+  CountingStarter starter;
+  bridge::WatchSettings settings;
+  bridge::KindExchange exchange{bridge::QueueKind::Local, recorded, "host", log, starter};
+
+ private:
+  std::unique_ptr<bridge::QueueWatch> watch_;
+};
+
+struct AnswerCase {
+  const char* name;
+  QueueState queueState;
+  JobState jobState;
+  const char* result;
+  Outcome forcedOutcome;  // of every release, cancel and resume; Done: the server's own
+  std::vector<std::string> operations;
+  const char* logLine;  // a part of what standard error shows
+};
+
+class AnswerOnFakeServer : public WatchOnFakeServer, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(AnswerOnFakeServer, CarriesOutWhatTheAnswerAsks) {
+  const AnswerCase& c = GetParam();
+  server.setQueueState("q", c.queueState, {"media-jam-error"});
+  server.putJob("q", job(5, c.jobState));
+  tick();
+  if (c.forcedOutcome != Outcome::Done)
+    for (Call call : {Call::Release, Call::Cancel, Call::Resume}) server.answer(call, c.forcedOutcome);
+  answer(c.result);
+  ::testing::internal::CaptureStderr();
+  tick();
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(server.operations(), c.operations);
+  EXPECT_NE(err.find(c.logLine), std::string::npos) << err;
+  EXPECT_NE(key("DRVMSG", "msgCode"), "1001") << "the status that follows the answer is written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnswerOnFakeServer,
+    ::testing::Values(
+        AnswerCase{"ContinueReleasesAHeldJob", QueueState::Idle, JobState::Held, "0", Outcome::Done,
+                   {"release 5"}, "release job 5 (answer 0"},
+        AnswerCase{"CancelCancelsIt", QueueState::Idle, JobState::Held, "4", Outcome::Done, {"cancel 5"},
+                   "cancel job 5 (answer 4"},
+        AnswerCase{"CancelOfTheOtherKindToo", QueueState::Processing, JobState::Processing, "68", Outcome::Done,
+                   {"cancel 5"}, "cancel job 5"},
+        AnswerCase{"ContinueResumesAStoppedQueue", QueueState::Stopped, JobState::Processing, "1",
+                   Outcome::Done, {"resume q"}, "resume queue q"},
+        AnswerCase{"AResumeThisUserMayNotDoIsOneLine", QueueState::Stopped, JobState::Processing, "1",
+                   Outcome::NotAllowed, {}, "CUPS does not let alice resume queue q"},
+        AnswerCase{"AFailedCancelIsOneLine", QueueState::Idle, JobState::Held, "4", Outcome::Refused, {},
+                   "cannot cancel job 5"}),
+    [](const ::testing::TestParamInfo<AnswerCase>& c) { return std::string(c.param.name); });
+
+// The window answered, but the job ended (canceled at the printer,
+// completed) before the bridge read the answer.
+class AnswerAfterItsJobEnded : public WatchOnFakeServer,
+                               public ::testing::WithParamInterface<std::pair<JobState, const char*>> {};
+
+TEST_P(AnswerAfterItsJobEnded, DoesNothingToTheServerAndRecordsTheJobOnce) {
+  auto [ending, result] = GetParam();
+  jamWithHeldJob(5);
+  server.putJob("q", job(5, ending));
+  answer(result);
+  tick();
+  tick();
+  EXPECT_TRUE(server.operations().empty());
+  EXPECT_EQ(key("DRVSPA", "Printing"), "0");
+  EXPECT_EQ(starter.started, (std::vector<std::string>{"QZ3317VT_PSM STM", "QZ3317VT_EXEPrintLog PrintLog"}));
+
+  // The next job of alice's on the jammed queue asks anew: the old answer
+  // is not taken for it.
+  server.putJob("q", job(6, JobState::Held));
+  tick();
+  tick();
+  EXPECT_TRUE(server.operations().empty()) << server.operations().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnswerAfterItsJobEnded,
+                         ::testing::Values(std::pair{JobState::Canceled, "0"}, std::pair{JobState::Completed, "4"},
+                                           std::pair{JobState::Canceled, "4"}));
+
+TEST_F(WatchOnFakeServer, ASubscriptionThatExpiredMeanwhileIsMadeAgainAndTheChangeShows) {
+  tick();
+  ASSERT_EQ(server.subscriptions(), 1);
+  // The machine slept past the lease; the queue jammed meanwhile.
+  clock.advance(std::chrono::seconds(kLease + 5));
+  EXPECT_EQ(server.subscriptions(), 0);
+  server.setQueueState("q", QueueState::Stopped, {"media-jam-error"});
+  tick();
+  EXPECT_EQ(server.subscriptions(), 1);
+  EXPECT_NE(key("DRVMSG", "msgCode"), "10001");
+  EXPECT_EQ(key("DRVMSG", "msgCode"), jamCode());
+}
+
+TEST_F(WatchOnFakeServer, TheSubscriptionIsRenewedBeforeItsLeaseEnds) {
+  tick();
+  for (int i = 0; i < 6; ++i) {
+    clock.advance(std::chrono::seconds(kLease / 2));
+    tick();
+    ASSERT_EQ(server.subscriptions(), 1) << "after " << (i + 1) * kLease / 2 << " s";
+  }
+  server.setQueueState("q", QueueState::Processing, {});
+  tick();
+  EXPECT_EQ(key("DRVMSG", "msgCode"), std::to_string(bridge::kPrintingCode));
+}
+
+struct RenewalCase {
+  const char* name;
+  Outcome renewal;
+  const char* logLine;  // empty: none expected
+};
+
+class RefusedRenewal : public WatchOnFakeServer, public ::testing::WithParamInterface<RenewalCase> {};
+
+TEST_P(RefusedRenewal, TheWatchGoesOnAndSeesTheNextChange) {
+  tick();
+  server.answer(Call::Renew, GetParam().renewal);
+  clock.advance(std::chrono::seconds(kLease / 2));
+  ::testing::internal::CaptureStderr();
+  tick();
+  server.answerNormally(Call::Renew);
+  server.setQueueState("q", QueueState::Stopped, {"media-jam-error"});
+  tick();
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find(GetParam().logLine), std::string::npos) << err;
+  EXPECT_EQ(key("DRVMSG", "msgCode"), jamCode());
+  EXPECT_EQ(key("DRVSPA", "Printing"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedRenewal,
+    ::testing::Values(RenewalCase{"Refused", Outcome::Refused, ""},
+                      RenewalCase{"Forgotten", Outcome::NotFound, ""},
+                      RenewalCase{"ServerDown", Outcome::Unreachable, "the print server does not answer"}),
+    [](const ::testing::TestParamInfo<RenewalCase>& c) { return std::string(c.param.name); });
+
+TEST_F(WatchOnFakeServer, ADeletedQueueRecordsAlicesJobCanceledAndDropsItsJam) {
+  jamWithHeldJob(5);
+  server.deleteQueue("q");
+  clock.advance(std::chrono::seconds(kLease / 2));
+  tick();
+  EXPECT_EQ(key("DRVMSG", "msgCode"), std::to_string(bridge::kReadyCode));
+  EXPECT_EQ(key("DRVSPA", "Printing"), "0");
+  EXPECT_EQ(key("PRINT", "strDocmentName"), "report");
+}
+
+class DiscoveryOnFakeServer : public WatchOnFakeServer {
+ protected:
+  bridge::WatchedQueues queues(std::vector<std::string> names) {
+    return bridge::WatchedQueues(std::move(names), server, recorded, settings, "host", log, starter);
+  }
+};
+
+TEST_F(DiscoveryOnFakeServer, FindsThePrintersQueuesAndOnesAddedLater) {
+  server.addQueue({"office", "ipp://10.0.0.9/", "Other Printer", QueueState::Idle, {}});
+  auto watched = queues({});
+  watched.discover();
+  EXPECT_EQ(watched.names(), std::vector<std::string>{"q"});
+  server.addQueue({"net", "socket://127.0.0.1:9100", "QZ3317VT net", QueueState::Idle, {}});
+  watched.discover();
+  EXPECT_EQ(watched.names(), (std::vector<std::string>{"net", "q"}));
+}
+
+TEST_F(DiscoveryOnFakeServer, NamedQueuesOnlyAndAMissingOneIsOneLineUntilItComes) {
+  server.addQueue({"office", "ipp://10.0.0.9/", "Other Printer", QueueState::Idle, {}});
+  auto watched = queues({"office", "later"});
+  ::testing::internal::CaptureStderr();
+  watched.discover();
+  watched.discover();
+  server.addQueue({"later", "ipp://10.0.0.8/", "Other Printer", QueueState::Idle, {}});
+  watched.discover();
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(watched.names(), (std::vector<std::string>{"later", "office"}));
+  EXPECT_EQ(err,
+            "qz3317vt-bridge: watching queue office (network)\n"
+            "qz3317vt-bridge: queue later does not exist (yet); looking again\n"
+            "qz3317vt-bridge: watching queue later (network)\n"
+            "qz3317vt-bridge: queue later is there\n");
+}
+
+TEST_F(DiscoveryOnFakeServer, AServerThatDoesNotAnswerIsOneLineUntilItDoes) {
+  auto watched = queues({});
+  server.answer(Call::Queues, Outcome::Unreachable);
+  ::testing::internal::CaptureStderr();
+  watched.discover();
+  watched.discover();
+  server.answerNormally(Call::Queues);
+  watched.discover();
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err,
+            "qz3317vt-bridge: the print server does not answer (the test server answers so); looking again\n"
+            "qz3317vt-bridge: the print server answers again\n"
+            "qz3317vt-bridge: watching queue q (USB)\n");
+}
+
+TEST_F(DiscoveryOnFakeServer, TheStopEndsEverySubscription) {
+  auto watched = queues({});
+  watched.discover();
+  watched.tick(clock.now(), clock.now() + std::chrono::seconds(2));
+  ASSERT_EQ(server.subscriptions(), 1);
+  watched.stop(std::chrono::milliseconds(0));
+  EXPECT_EQ(server.subscriptions(), 0);
+  EXPECT_EQ(key("DRVSPA", "Printing"), "0");
+}
+
+}  // namespace
