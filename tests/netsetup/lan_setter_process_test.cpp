@@ -392,7 +392,7 @@ TEST_F(LanSetter, DefaultRunUnderTheRuleReports192_168_1_160AsRefusedAndSendsNot
   ASSERT_EQ(result.err.find("unshare:"), std::string::npos)
       << "this test needs a private network namespace: " << result.err;
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "qz3317vt-net: loopback-only: refused 192.168.1.160:9100, nothing sent\n");
+  EXPECT_EQ(result.err, "lan_setter: loopback-only: refused 192.168.1.160:9100, nothing sent\n");
   EXPECT_EQ(result.out, std::string("WARNING: 未连接打印机设备\n未连接打印机设备\n") + kResetLines);
   EXPECT_NE(winIni().find("Connect=0"), std::string::npos);
 }

@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <iostream>
 #include <span>
 #include <vector>
 
+#include "base/diagnostics.h"
 #include "base/files.h"
 #include "tools/printer/net_command.h"
 #include "tools/printer/request_log.h"
@@ -105,7 +105,7 @@ void SimServer::reloadIfChanged() {
   std::string error;
   auto parsed = readScenario(error);
   if (!parsed || !followTcp(parsed->tcp, error)) {
-    std::cerr << "qz3317vt-printer: " << error << " (kept the previous scenario)\n";
+    platform::base::reportProblem(error + " (kept the previous scenario)");
     return;
   }
   scenario_ = std::move(*parsed);
