@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     case netsetup::RunKind::Find:
       return netsetup::runFind(std::cout);
     case netsetup::RunKind::Save:
-      return netsetup::runSave(*request, std::cout, std::cerr);
+      return netsetup::runSave(*request, std::cout);
     case netsetup::RunKind::Dialog:
       break;
   }

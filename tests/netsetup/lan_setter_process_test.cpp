@@ -302,7 +302,7 @@ TEST_P(SaveChecks, RefuseDoubtfulSettingsUnlessForced) {
   EXPECT_NE(refused.out.find("WARNING: 这些网络参数可能有误：\n" + GetParam().problem + "\n"),
             std::string::npos)
       << refused.out;
-  EXPECT_NE(refused.err.find("not sent"), std::string::npos);
+  EXPECT_EQ(refused.err, "lan_setter: settings not sent; --force sends them anyway\n");
   EXPECT_FALSE(sentSetIp());
   EXPECT_EQ(winIni().find("PrintPortInUse"), std::string::npos);
 
