@@ -1,13 +1,12 @@
 // Log lines on standard error.
 #include "bridge/bridge_log.h"
 
-#include <cstdio>
+#include "base/diagnostics.h"
 
 namespace bridge {
 
 void BridgeLog::note(const std::string& message) {
-  std::fprintf(stderr, "qz3317vt-bridge: %s\n", message.c_str());
-  std::fflush(stderr);
+  platform::base::reportProblem(message);
 }
 
 void BridgeLog::trouble(const std::string& key, const std::string& message) {

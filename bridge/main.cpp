@@ -13,6 +13,7 @@
 
 #include "base/clock.h"
 #include "base/instance_lock.h"
+#include "base/diagnostics.h"
 #include "base/program_info.h"
 #include "base/standard_streams.h"
 #include "base/system_names.h"
@@ -69,7 +70,8 @@ int parse(int argc, char** argv, Options& options) {
     } else if (word == "--idle-poll" && value(text) && std::atoi(text.c_str()) > 0) {
       options.idlePollMs = std::atoi(text.c_str());
     } else {
-      std::fprintf(stderr, "qz3317vt-bridge: cannot use \"%s\" here\n%s", word.c_str(), kUsage);
+      platform::base::reportProblem("cannot use \"" + word + "\" here");
+      std::fputs(kUsage, stderr);
       return 2;
     }
   }
@@ -86,7 +88,7 @@ int main(int argc, char** argv) {
 
   auto lock = platform::base::InstanceLock::tryAcquire("qz3317vt-bridge");
   if (!lock) {
-    std::fputs("qz3317vt-bridge: another bridge runs for this user; this one ends\n", stderr);
+    platform::base::reportProblem("another bridge runs for this user; this one ends");
     return 1;
   }
   std::signal(SIGTERM, requestStop);

@@ -75,7 +75,6 @@ class QueueWatch {
   // Cancels the subscription (at the bridge's end).
   void stop();
 
-  const std::string& queue() const { return queue_; }
   // A job of this user is under way, an answer awaited or a record pending.
   bool busy() const;
   // Whether a job of this user is under way on the queue.

@@ -3,10 +3,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "base/files.h"
 #include "base/folders.h"
 
 namespace bridge {
@@ -56,10 +55,9 @@ RecordedJobsText parseRecordedJobs(std::string_view text) {
 }
 
 RecordedJobs::RecordedJobs(std::filesystem::path file, std::int64_t now) : file_(std::move(file)) {
-  std::ifstream in(file_, std::ios::binary);
-  if (in) {
-    std::string text(std::istreambuf_iterator<char>(in), {});
-    RecordedJobsText read = parseRecordedJobs(text);
+  auto content = platform::base::readWholeFile(file_, {.limit = kMaxFileBytes});
+  if (content) {
+    RecordedJobsText read = parseRecordedJobs(content.bytes);
     if (read.damage.empty()) {
       since_ = read.since;
       jobs_ = std::move(read.jobs);
@@ -67,6 +65,8 @@ RecordedJobs::RecordedJobs(std::filesystem::path file, std::int64_t now) : file_
     }
     damage_ = read.damage;
   }
+  if (content.failure == platform::base::ReadFailure::TooLarge)
+    damage_ = "it is larger than " + std::to_string(kMaxFileBytes) + " bytes";
   since_ = now;
   save();
 }
@@ -93,18 +93,11 @@ bool RecordedJobs::add(const std::string& key) {
 bool RecordedJobs::save() const {
   std::error_code ignored;
   std::filesystem::create_directories(file_.parent_path(), ignored);
-  auto temporary = file_;
-  temporary += ".new";
-  {
-    std::ofstream out(temporary, std::ios::trunc | std::ios::binary);
-    out << kSince << since_ << "\n";
-    for (const std::string& job : jobs_) out << job << "\n";
-    out.flush();
-    if (!out) return false;
-  }
-  std::error_code renamed;
-  std::filesystem::rename(temporary, file_, renamed);
-  return !renamed;
+  std::string text = std::string(kSince) + std::to_string(since_) + "\n";
+  for (const std::string& job : jobs_) text += job + "\n";
+  // On disk before the job counts as recorded: a list lost to a power cut
+  // would record its jobs again.
+  return platform::base::replaceFile(file_, text, {.durability = platform::base::Durability::Synced});
 }
 
 }  // namespace bridge

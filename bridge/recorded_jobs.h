@@ -10,12 +10,12 @@
 // "127.0.0.1:631" are one server), and tells it from a later job with the
 // same number on a reinstalled server. A job without a uuid has the key
 // "job:QUEUE:ID:CREATED". Every line ends with LF. The newest kMaxJobs keys
-// are kept. Every change rewrites the file through a temporary file and a
-// rename.
+// are kept. Every change replaces the file whole (base/files.h), on disk
+// before add() returns.
 //
 // A damaged file (a first line that is not "since" and a number of 0 or
 // more that fits 64 bits, a key holding a blank or a control character, a
-// last line without its LF) is not used: the list starts afresh with the
+// last line without its LF, more than kMaxFileBytes) is not used: the list starts afresh with the
 // current time, and damage() says what was wrong, for one log line.
 #pragma once
 
@@ -40,6 +40,8 @@ RecordedJobsText parseRecordedJobs(std::string_view text);
 class RecordedJobs {
  public:
   static constexpr std::size_t kMaxJobs = 4000;
+  // Far more than kMaxJobs keys take; a larger file is damaged.
+  static constexpr std::size_t kMaxFileBytes = std::size_t{4} << 20;
 
   // Loads `file`; a missing, unreadable or damaged one starts afresh with `now`.
   RecordedJobs(std::filesystem::path file, std::int64_t now);

@@ -1,8 +1,6 @@
 // The spool folder: whole-file rows, the in-flight note and the drop count.
 #include "logrecorder/record_spool.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +12,7 @@
 #include <system_error>
 #include <vector>
 
-#include "base/unique_fd.h"
+#include "base/files.h"
 #include "logrecorder/record_paths.h"
 #include "text/codepage.h"
 
@@ -22,7 +20,8 @@ namespace logrecorder {
 
 namespace {
 
-using platform::base::UniqueFd;
+using platform::base::FolderLock;
+using platform::base::syncFolder;
 
 constexpr std::string_view kHeader = "QZ3317VT spool row 1";
 constexpr std::string_view kRowSuffix = ".row";
@@ -77,71 +76,24 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
 
 // --- files -------------------------------------------------------------------
 
-bool writeAll(int fd, std::string_view content) {
-  while (!content.empty()) {
-    ssize_t put = ::write(fd, content.data(), content.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    content.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
-}
+// A row is a few hundred bytes; this bounds what a stray file can cost.
+constexpr std::size_t kMaxSpoolFileBytes = 1 << 20;
 
 std::optional<std::string> readWhole(const std::filesystem::path& file) {
-  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (!fd.valid()) return std::nullopt;
-  std::string content;
-  char buffer[8192];
-  for (;;) {
-    ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) return content;
-    content.append(buffer, static_cast<std::size_t>(got));
-  }
+  auto read = platform::base::readWholeFile(file, {.limit = kMaxSpoolFileBytes, .followLinks = false});
+  if (!read) return std::nullopt;
+  return std::move(read.bytes);
 }
 
-void syncFolder(const std::filesystem::path& folder) {
-  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.valid()) ::fsync(fd.get());
-}
-
-// Puts `content` at `file` whole or not at all: a temporary file of this
-// process, flushed, renamed over the name, and the folder flushed.
+// Puts `content` at `file` whole or not at all, on disk before it returns.
 bool replaceFile(const std::filesystem::path& file, std::string_view content) {
-  auto temp = file.parent_path() / (".tmp." + std::to_string(::getpid()));
-  UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-  bool written = fd.valid() && writeAll(fd.get(), content) && ::fsync(fd.get()) == 0 && fd.close();
-  if (!written || ::rename(temp.c_str(), file.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  syncFolder(file.parent_path());
-  return true;
+  return platform::base::replaceFile(
+      file, content, {.durability = platform::base::Durability::Synced, .mode = 0600});
 }
 
 bool removeFile(const std::filesystem::path& file) {
   return ::unlink(file.c_str()) == 0 || errno == ENOENT;
 }
-
-// The advisory lock on the spool folder, held for the object's life.
-class FolderLock {
- public:
-  explicit FolderLock(const std::filesystem::path& folder)
-      : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (!fd_.valid()) return;
-    while (::flock(fd_.get(), LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        fd_.reset();
-        return;
-      }
-    }
-  }
-  bool held() const { return fd_.valid(); }
-
- private:
-  UniqueFd fd_;
-};
 
 // --- the folder's content -----------------------------------------------------
 
@@ -233,7 +185,7 @@ void removeStaleTemporaries(const std::filesystem::path& folder) {
   std::error_code error;
   for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
        it.increment(error)) {
-    if (it->path().filename().string().starts_with(".tmp.")) removeFile(it->path());
+    if (it->path().filename().string().starts_with(platform::base::kTemporaryPrefix)) removeFile(it->path());
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/diagnostics.h"
 #include "base/program_info.h"
 #include "base/standard_streams.h"
 #include "netsetup/lan_setter_app.h"
@@ -18,14 +19,15 @@ int main(int argc, char** argv) {
   std::string error;
   auto request = netsetup::parseArguments(arguments, error);
   if (!request) {
-    std::cerr << "lan_setter: " << error << "\n" << netsetup::usage();
+    platform::base::reportProblem(error);
+    std::cerr << netsetup::usage();
     return netsetup::kExitUsage;
   }
   switch (request->kind) {
     case netsetup::RunKind::Find:
       return netsetup::runFind(std::cout);
     case netsetup::RunKind::Save:
-      return netsetup::runSave(*request, std::cout, std::cerr);
+      return netsetup::runSave(*request, std::cout);
     case netsetup::RunKind::Dialog:
       break;
   }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "base/diagnostics.h"
 #include "netsetup/setup_form.h"
 #include "netsetup/setup_texts.h"
 #include "netsetup/setup_workflow.h"
@@ -164,7 +165,7 @@ int runFind(std::ostream& out) {
   return outcome == FindOutcome::Read ? kExitOk : kExitFailed;
 }
 
-int runSave(const RunRequest& request, std::ostream& out, std::ostream& err) {
+int runSave(const RunRequest& request, std::ostream& out) {
   SetupForm form;
   printBoxes(form, out, request.force);
   SetupWorkflow workflow(form);
@@ -179,7 +180,7 @@ int runSave(const RunRequest& request, std::ostream& out, std::ostream& err) {
   form.onSaveCheck([&checkLine](const std::string& line) { checkLine = line; });
   SaveOutcome saved = workflow.saveSettings();
   if (saved == SaveOutcome::Declined) {
-    err << "lan_setter: settings not sent; --force sends them anyway\n";
+    platform::base::reportProblem("settings not sent; --force sends them anyway");
     return kExitFailed;
   }
   printLines(form, out);

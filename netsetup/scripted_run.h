@@ -47,7 +47,7 @@ std::optional<RunRequest> parseArguments(std::span<const std::string_view> argum
 std::optional<AddressField> parseFieldArgument(std::string_view text);
 
 int runFind(std::ostream& out);
-int runSave(const RunRequest& request, std::ostream& out, std::ostream& err);
+int runSave(const RunRequest& request, std::ostream& out);
 
 // The usage text.
 std::string_view usage();

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/diagnostics.h"
 #include "base/program_info.h"
 #include "base/standard_streams.h"
 #include "database/database.h"
@@ -119,13 +120,13 @@ int runSummary(const std::filesystem::path& path, const SummaryRequest& request)
     logdb::printSummaryTable(summary, request.group, std::cout);
   }
   if (summary.undatedLeftOut > 0) {
-    std::cerr << "qz3317vt-logdb: " << counted(summary.undatedLeftOut, "row")
-              << " without a readable date left out of the range\n";
+    platform::base::reportProblem(counted(summary.undatedLeftOut, "row") +
+                                  " without a readable date left out of the range");
   }
   if (summary.unreadablePages > 0) {
-    std::cerr << "qz3317vt-logdb: " << counted(summary.unreadablePages, "page count")
-              << " that " << (summary.unreadablePages == 1 ? "is" : "are")
-              << " not a number counted as 0\n";
+    platform::base::reportProblem(counted(summary.unreadablePages, "page count") + " that " +
+                                  (summary.unreadablePages == 1 ? "is" : "are") +
+                                  " not a number counted as 0");
   }
   return kOk;
 }
@@ -168,8 +169,8 @@ int main(int argc, char** argv) {
   try {
     return run(args, path);
   } catch (const platform::database::CDaoException& error) {
-    std::cerr << "qz3317vt-logdb: " << path.string() << ": "
-              << platform::text::utf16ToUtf8(error.description()) << '\n';
+    platform::base::reportProblem(path.string() + ": " +
+                                  platform::text::utf16ToUtf8(error.description()));
     return kFailed;
   }
 }

@@ -75,9 +75,6 @@ class COrvoUsb {
   // The status evaluation replaces the list with a code of its own.
   StatusList& status() { return status_; }
 
-  // How long a read waits for the printer; 10000 ms unless a test changes it.
-  void setReadLimit(std::chrono::milliseconds limit) { readLimit_ = limit; }
-
  private:
   // The printer's device path, or empty when it is not found.
   std::string searchPrinter(std::size_t maxPathLength);
@@ -85,7 +82,8 @@ class COrvoUsb {
 
   platform::usb::Bus& bus_;
   std::filesystem::path exchangeFile_;
-  std::chrono::milliseconds readLimit_{10000};
+  // How long a read waits for the printer.
+  static constexpr std::chrono::milliseconds kReadLimit{10000};
 
   int linkUsable_ = 0;
   bool keptClosed_ = false;

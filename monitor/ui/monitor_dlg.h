@@ -51,13 +51,8 @@ class CMonitorDlg : public platform::ui::Dialog {
 
   // What the window holds, for tests and the benchmark.
   std::int16_t shownIndex() const { return shownIndex_; }
-  bool popupPending() const { return popupPending_; }
   bool openedByUser() const { return openedByUser_; }
-  bool resultWritten() const { return resultWritten_; }
   std::int8_t redrawSkipCounter() const { return redrawSkipCounter_; }
-  std::int32_t lastPopupCode() const { return lastPopupCode_; }
-  const std::string& titleText() const { return titleText_; }
-  const std::string& informationText() const { return informationText_; }
 
  protected:
   void onInitDialog() override;

@@ -1,11 +1,9 @@
 // The recorder under faults: concurrent runs, a held lock, runs killed
 // part-way, damaged database files, and databases made by other clients.
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +24,7 @@
 #include "base/instance_lock.h"
 #include "logrecorder/record_spool.h"
 #include "recorder_fixture.h"
+#include "tests/support/folder_events.h"
 #include "tests/support/other_user.h"
 
 extern char** environ;
@@ -35,21 +34,6 @@ namespace {
 
 using testing_support::readFile;
 using testing_support::writeFile;
-
-// Owns a file descriptor.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 class RecorderFaultTest : public RecorderTest {
  protected:
@@ -88,13 +72,7 @@ TEST_F(RecorderFaultTest, TwentyRunsStartedAtOnceAllWriteTheirRows) {
 
 // Waits until some process opens a file in `folder`, or `pid` ends.
 void waitForOpenIn(const std::filesystem::path& folder, int pid) {
-  Fd watch(::inotify_init1(IN_CLOEXEC));
-  ASSERT_GE(watch.get(), 0);
-  ASSERT_GE(::inotify_add_watch(watch.get(), folder.c_str(), IN_OPEN), 0);
-  Fd exited(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-  ASSERT_GE(exited.get(), 0);
-  pollfd fds[2] = {{watch.get(), POLLIN, 0}, {exited.get(), POLLIN, 0}};
-  ASSERT_GT(::poll(fds, 2, -1), 0);
+  testing_support::waitForFolderEvent(folder, IN_OPEN, pid, [](auto, auto) { return true; });
 }
 
 // The mended lock: a run that finds the lock held waits and then writes.
@@ -119,28 +97,13 @@ enum class KillPoint { AtStart, JournalCreated, DatabaseWritten, JournalDeleted 
 // end; returns without waiting for AtStart.
 void waitForKillPoint(KillPoint point, const std::filesystem::path& folder, int pid) {
   if (point == KillPoint::AtStart) return;
-  Fd watch(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
-  ASSERT_GE(watch.get(), 0);
-  uint32_t mask = point == KillPoint::JournalCreated    ? IN_CREATE
-                  : point == KillPoint::DatabaseWritten ? IN_MODIFY
-                                                        : IN_DELETE;
-  ASSERT_GE(::inotify_add_watch(watch.get(), folder.c_str(), mask), 0);
-  Fd exited(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-  ASSERT_GE(exited.get(), 0);
+  std::uint32_t mask = point == KillPoint::JournalCreated    ? IN_CREATE
+                       : point == KillPoint::DatabaseWritten ? IN_MODIFY
+                                                             : IN_DELETE;
   const std::string wanted = point == KillPoint::DatabaseWritten ? "QZ3317VT.MDB"
                                                                  : "QZ3317VT.MDB-journal";
-  for (;;) {
-    pollfd fds[2] = {{watch.get(), POLLIN, 0}, {exited.get(), POLLIN, 0}};
-    ASSERT_GT(::poll(fds, 2, -1), 0);
-    if (fds[1].revents != 0) return;
-    alignas(inotify_event) char buffer[4096];
-    auto length = ::read(watch.get(), buffer, sizeof buffer);
-    for (ssize_t pos = 0; pos < length;) {
-      auto* event = reinterpret_cast<const inotify_event*>(buffer + pos);
-      if (event->len > 0 && wanted == event->name) return;
-      pos += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    }
-  }
+  testing_support::waitForFolderEvent(folder, mask, pid,
+                                      [&](std::string_view name, auto) { return name == wanted; });
 }
 
 TEST_F(RecorderFaultTest, ARunKilledAnywhereLeavesTheDatabaseIntactWithAllEarlierRows) {
@@ -359,28 +322,14 @@ void waitForDrainPoint(DrainKill point, const std::filesystem::path& spool,
     waitForKillPoint(KillPoint::JournalDeleted, database.parent_path(), pid);
     return;
   }
-  Fd watch(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
-  ASSERT_GE(watch.get(), 0);
-  ASSERT_GE(::inotify_add_watch(watch.get(), spool.c_str(), IN_MOVED_TO | IN_DELETE), 0);
-  Fd exited(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-  ASSERT_GE(exited.get(), 0);
-  for (;;) {
-    pollfd fds[2] = {{watch.get(), POLLIN, 0}, {exited.get(), POLLIN, 0}};
-    ASSERT_GT(::poll(fds, 2, -1), 0);
-    if (fds[1].revents != 0) return;
-    alignas(inotify_event) char buffer[4096];
-    auto length = ::read(watch.get(), buffer, sizeof buffer);
-    for (ssize_t pos = 0; pos < length;) {
-      auto* event = reinterpret_cast<const inotify_event*>(buffer + pos);
-      std::string name = event->len > 0 ? event->name : "";
-      bool note = name == "inflight";
-      bool rowFile = name.ends_with(".row");
-      if (point == DrainKill::Noted && note && (event->mask & IN_MOVED_TO)) return;
-      if (point == DrainKill::RowFileGone && rowFile && (event->mask & IN_DELETE)) return;
-      if (point == DrainKill::NoteGone && note && (event->mask & IN_DELETE)) return;
-      pos += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    }
-  }
+  auto reached = [point](std::string_view name, std::uint32_t mask) {
+    bool note = name == "inflight";
+    bool rowFile = name.ends_with(".row");
+    if (point == DrainKill::Noted) return note && (mask & IN_MOVED_TO) != 0;
+    if (point == DrainKill::RowFileGone) return rowFile && (mask & IN_DELETE) != 0;
+    return point == DrainKill::NoteGone && note && (mask & IN_DELETE) != 0;
+  };
+  testing_support::waitForFolderEvent(spool, IN_MOVED_TO | IN_DELETE, pid, reached);
 }
 
 // kill -9 anywhere in a drain neither loses nor duplicates a kept row, and

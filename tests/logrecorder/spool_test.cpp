@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/fake_clock.h"
+#include "base/files.h"
 #include "base/instance_lock.h"
 #include "database/database.h"
 #include "database/query.h"
@@ -135,6 +136,22 @@ TEST_F(SpoolTest, BeyondItsCapacityTheOldestAreDroppedAndCounted) {
   recordPrint("own");
   EXPECT_EQ(documents(), (std::vector<std::string>{"r3", "r4", "r5", "own"}));
   EXPECT_EQ(spool.status().dropped, 3u) << "the unreadable row counts as dropped";
+}
+
+// A run killed while it wrote a row or the note leaves its temporary file;
+// the next drain, under the folder lock, removes it and only it.
+TEST_F(SpoolTest, ADrainRemovesTheTemporariesAKilledRunLeft) {
+  RecordSpool spool(spoolFolder());
+  ASSERT_TRUE(spool.add(printRow(u"kept")));
+  auto stale = spoolFolder() / (std::string(platform::base::kTemporaryPrefix) + "inflight.99999.0");
+  auto older = spoolFolder() / ".tmp.12345";  // the name an earlier build gave them
+  writeFile(stale, "half a note");
+  writeFile(older, "half a row");
+  recordPrint("own");
+  EXPECT_EQ(documents(), (std::vector<std::string>{"kept", "own"}));
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_FALSE(std::filesystem::exists(older));
+  EXPECT_EQ(spool.status().dropped, 0u) << "a temporary is no row";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "monitor/core/ppl_w3.h"
 #include "ui/message_box.h"
 #include "profile/profile.h"
+#include "tests/support/installed.h"
 #include "tests/support/temp_root.h"
 
 namespace monitor {
@@ -22,9 +23,7 @@ class Batch : public ::testing::Test {
  protected:
   Batch() {
     usb.OpenLink();
-    platform::ui::setMessageBoxHost(&boxes);
   }
-  ~Batch() override { platform::ui::setMessageBoxHost(nullptr); }
 
   void set(const char* key, const std::string& value) {
     platform::profile::writeString(root.exchangeFile(), "DRVCMD", key, value);
@@ -41,6 +40,8 @@ class Batch : public ::testing::Test {
   COrvoUsb usb{bus};
   CPPL_W3 printer{usb};
   RecordingBoxes boxes;
+  testing_support::Installed<platform::ui::MessageBoxHost> installedBoxes{
+      platform::ui::setMessageBoxHost, &boxes};
 };
 
 TEST_F(Batch, NoCommandsSendsNothing) {

@@ -302,7 +302,7 @@ TEST_P(SaveChecks, RefuseDoubtfulSettingsUnlessForced) {
   EXPECT_NE(refused.out.find("WARNING: 这些网络参数可能有误：\n" + GetParam().problem + "\n"),
             std::string::npos)
       << refused.out;
-  EXPECT_NE(refused.err.find("not sent"), std::string::npos);
+  EXPECT_EQ(refused.err, "lan_setter: settings not sent; --force sends them anyway\n");
   EXPECT_FALSE(sentSetIp());
   EXPECT_EQ(winIni().find("PrintPortInUse"), std::string::npos);
 
@@ -392,7 +392,7 @@ TEST_F(LanSetter, DefaultRunUnderTheRuleReports192_168_1_160AsRefusedAndSendsNot
   ASSERT_EQ(result.err.find("unshare:"), std::string::npos)
       << "this test needs a private network namespace: " << result.err;
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "qz3317vt-net: loopback-only: refused 192.168.1.160:9100, nothing sent\n");
+  EXPECT_EQ(result.err, "lan_setter: loopback-only: refused 192.168.1.160:9100, nothing sent\n");
   EXPECT_EQ(result.out, std::string("WARNING: 未连接打印机设备\n未连接打印机设备\n") + kResetLines);
   EXPECT_NE(winIni().find("Connect=0"), std::string::npos);
 }

@@ -5,13 +5,14 @@
 #include "netsetup/setup_commands.h"
 #include "netsetup/setup_link.h"
 #include "setup_fixture.h"
+#include "tests/support/bytes.h"
 
 namespace netsetup_test {
 namespace {
 
 using netsetup::ReplyBuffer;
 
-std::string text(const netsetup::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+using testing_support::textOf;
 
 ReplyBuffer bufferOf(const std::string& bytes) {
   ReplyBuffer buffer{};
@@ -27,14 +28,14 @@ netsetup::Bytes awkwardSetIp() {
 const std::string kAwkwardSetIp("SetIP=\xC0\xA8\x01\xA0\xFF\xFF\xFF\x00;\x00;\x01;", 19);
 
 TEST(SetupCommands, HaveTheirBytesAndLengths) {
-  EXPECT_EQ(text(netsetup::checkIpCommand()), "CheckIP;");
-  EXPECT_EQ(text(netsetup::checkMacCommand()), "CheckMAC;");
-  EXPECT_EQ(text(awkwardSetIp()), kAwkwardSetIp);
+  EXPECT_EQ(textOf(netsetup::checkIpCommand()), "CheckIP;");
+  EXPECT_EQ(textOf(netsetup::checkMacCommand()), "CheckMAC;");
+  EXPECT_EQ(textOf(awkwardSetIp()), kAwkwardSetIp);
   EXPECT_EQ(awkwardSetIp().size(), 19u);
 }
 
 TEST(SetupCommands, NetworkFrameHasTheNetPrefixAndAtMost256CommandBytes) {
-  EXPECT_EQ(text(*netsetup::networkFrame(netsetup::checkIpCommand())), "NET.CheckIP;");
+  EXPECT_EQ(textOf(*netsetup::networkFrame(netsetup::checkIpCommand())), "NET.CheckIP;");
   EXPECT_EQ(netsetup::networkFrame(awkwardSetIp())->size(), 23u);
   EXPECT_TRUE(netsetup::networkFrame(netsetup::Bytes(256, 'A')).has_value());
   EXPECT_FALSE(netsetup::networkFrame(netsetup::Bytes(257, 'A')).has_value());

@@ -11,6 +11,7 @@
 #include "net/connector.h"
 #include "netsetup/setup_link.h"
 #include "profile/profile.h"
+#include "tests/support/installed.h"
 #include "tests/support/temp_root.h"
 #include "usb/bus.h"
 
@@ -18,15 +19,6 @@ namespace netsetup_test {
 
 class SetupFixture : public ::testing::Test {
  protected:
-  SetupFixture() {
-    platform::usb::setUsbBus(&printer);
-    platform::net::setConnector(&printer);
-  }
-  ~SetupFixture() override {
-    platform::usb::setUsbBus(nullptr);
-    platform::net::setConnector(nullptr);
-  }
-
   void setLocalIp(const std::string& text) {
     platform::profile::writeProfileString(netsetup::kProfileSection, netsetup::kLocalIpKey, text);
   }
@@ -37,6 +29,9 @@ class SetupFixture : public ::testing::Test {
 
   testing_support::TempRoot root;
   FakeSetupPrinter printer;
+  testing_support::Installed<platform::usb::Bus> installedBus{platform::usb::setUsbBus, &printer};
+  testing_support::Installed<platform::net::Connector> installedConnector{
+      platform::net::setConnector, &printer};
 };
 
 // 192.168.1.20, the fake printer's network address.

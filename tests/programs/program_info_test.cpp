@@ -1,8 +1,11 @@
 // Every program and tool answers "--help" and "--version" the same way, and
 // only when one of them is the whole command line: then it prints, exits 0
 // and leaves the root as it found it; anything longer keeps the program's
-// own meaning.
+// own meaning. Each survives a standard output without a reader.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -62,6 +65,31 @@ TEST_P(ProgramInfo, VersionPrintsNameAndVersion) {
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out, std::string(GetParam().name) + " " + QZ_VERSION + "\n");
   EXPECT_EQ(version.err, "");
+}
+
+// Each main protects its standard streams before it writes a byte: with
+// standard output and error a pipe whose reader has gone, the answer is
+// lost but the run still ends with its own exit code, not by SIGPIPE.
+TEST_P(ProgramInfo, AnswersIntoAPipeWithoutAReaderAndExitsNormally) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGPIPE, SIG_DFL);
+    ::dup2(ends[1], STDOUT_FILENO);
+    ::dup2(ends[1], STDERR_FILENO);
+    ::setenv("QZ3317VT_ROOT", root.path().c_str(), 1);
+    const char* argv[] = {GetParam().path, "--version", nullptr};
+    ::execv(argv[0], const_cast<char* const*>(argv));
+    _exit(127);
+  }
+  ::close(ends[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Every, ProgramInfo, ::testing::ValuesIn(kPrograms),

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "base/files.h"
 #include "usb/sim_protocol.h"
 
 namespace testing_support {
@@ -47,9 +48,9 @@ int PrinterProcess::startRefused(const std::string& scenario, std::string& diagn
 }
 
 void PrinterProcess::rewriteScenario(const std::string& scenario) {
-  auto next = root() / "scenario.next";
-  writeFile(next, scenario);
-  std::filesystem::rename(next, scenarioFile());
+  // Replaced whole: the printer never reads half a scenario.
+  ASSERT_TRUE(platform::base::replaceFile(scenarioFile(), scenario,
+                                          {.durability = platform::base::Durability::Cached}));
 }
 
 int PrinterProcess::stop() {

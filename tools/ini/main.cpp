@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/diagnostics.h"
 #include "base/program_info.h"
 #include "text/codepage.h"
 #include "base/standard_streams.h"
@@ -143,8 +144,8 @@ int runSet(const Options& o) {
     written = platform::profile::writeString(o.args[0], o.args[1], o.args[2], o.args[3]);
   }
   if (!written) {
-    std::fprintf(stderr, "qz3317vt-ini: nothing written to %s (is its folder there and writable?)\n",
-                 o.args[0].c_str());
+    platform::base::reportProblem("nothing written to " + o.args[0] +
+                                  " (is its folder there and writable?)");
   }
   return written ? kOk : kNotWritten;
 }

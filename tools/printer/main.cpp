@@ -10,7 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/diagnostics.h"
+#include "base/diagnostics.h"
 #include "base/program_info.h"
+#include "base/standard_streams.h"
 #include "base/unique_fd.h"
 #include "tools/printer/sim_server.h"
 
@@ -58,6 +61,7 @@ platform::base::UniqueFd stopSignals() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::base::protectStandardStreams();
   if (platform::base::answerInfoRequest(argc, argv, "qz3317vt-printer", kUsage)) return 0;
   auto options = parseOptions(argc, argv);
   if (!options) {
@@ -66,13 +70,13 @@ int main(int argc, char** argv) {
   }
   auto stop = stopSignals();
   if (!stop.valid()) {
-    std::cerr << "qz3317vt-printer: cannot watch signals\n";
+    platform::base::reportProblem("cannot watch signals");
     return 1;
   }
   printer::SimServer server(options->root, options->scenario);
   std::string error;
   if (!server.start(error)) {
-    std::cerr << "qz3317vt-printer: " << error << "\n";
+    platform::base::reportProblem(error);
     return 1;
   }
   std::fputs("ready\n", stdout);

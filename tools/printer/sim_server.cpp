@@ -10,10 +10,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <iostream>
 #include <span>
 #include <vector>
 
+#include "base/diagnostics.h"
+#include "base/files.h"
 #include "tools/printer/net_command.h"
 #include "tools/printer/request_log.h"
 
@@ -40,31 +41,18 @@ constexpr std::size_t kMaxScenarioBytes = 1 << 20;
 // The open never blocks (a FIFO would wait for a writer forever, with the
 // stop signals held back), and only a regular file is read.
 std::optional<std::string> readFile(const std::filesystem::path& path, std::string& error) {
-  error = "cannot read scenario " + path.string();
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd.valid()) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return std::nullopt;
-  if (!S_ISREG(st.st_mode)) {
-    error = "scenario " + path.string() + " is not a regular file";
-    return std::nullopt;
+  using platform::base::ReadFailure;
+  auto read = platform::base::readWholeFile(path, {.limit = kMaxScenarioBytes});
+  switch (read.failure) {
+    case ReadFailure::None: error.clear(); return std::move(read.bytes);
+    case ReadFailure::NotRegular: error = "scenario " + path.string() + " is not a regular file"; break;
+    case ReadFailure::TooLarge:
+      error = "scenario " + path.string() + " is larger than " + std::to_string(kMaxScenarioBytes) + " bytes";
+      break;
+    case ReadFailure::Missing:
+    case ReadFailure::Unreadable: error = "cannot read scenario " + path.string(); break;
   }
-  std::string text;
-  char block[4096];
-  while (true) {
-    ssize_t got = ::read(fd.get(), block, sizeof block);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
-    text.append(block, static_cast<std::size_t>(got));
-    if (text.size() > kMaxScenarioBytes) {
-      error = "scenario " + path.string() + " is larger than " +
-              std::to_string(kMaxScenarioBytes) + " bytes";
-      return std::nullopt;
-    }
-  }
-  error.clear();
-  return text;
+  return std::nullopt;
 }
 
 bool hasClass(const DeviceSpec& spec, std::uint8_t cls) {
@@ -117,7 +105,7 @@ void SimServer::reloadIfChanged() {
   std::string error;
   auto parsed = readScenario(error);
   if (!parsed || !followTcp(parsed->tcp, error)) {
-    std::cerr << "qz3317vt-printer: " << error << " (kept the previous scenario)\n";
+    platform::base::reportProblem(error + " (kept the previous scenario)");
     return;
   }
   scenario_ = std::move(*parsed);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/files.h"
 #include "tools/printer/net_command.h"
 
 namespace printer {
@@ -79,17 +80,11 @@ void TcpServer::close() {
 }
 
 bool TcpServer::writePortFile(std::uint16_t port, std::string& error) const {
-  // Written aside and renamed, so a reader never sees half a number.
-  auto next = portFile_;
-  next += ".next";
+  // Replaced whole, so a reader never sees half a number.
   std::string line = std::to_string(port) + "\n";
-  UniqueFd fd(::open(next.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  bool written = fd.valid() && ::write(fd.get(), line.data(), line.size()) ==
-                                   static_cast<ssize_t>(line.size());
-  fd.reset();
-  if (!written || ::rename(next.c_str(), portFile_.c_str()) != 0) {
+  using platform::base::Durability;
+  if (!platform::base::replaceFile(portFile_, line, {.durability = Durability::Cached, .mode = 0644})) {
     error = "cannot write " + portFile_.string() + ": " + std::strerror(errno);
-    ::unlink(next.c_str());
     return false;
   }
   return true;

@@ -22,7 +22,9 @@
 #include <vector>
 
 #include "base/folders.h"
+#include "base/diagnostics.h"
 #include "base/program_info.h"
+#include "base/standard_streams.h"
 
 namespace {
 
@@ -107,8 +109,8 @@ int init() {
     std::error_code error;
     bool made = std::filesystem::create_directories(folder.path, error);
     if (error || !std::filesystem::is_directory(folder.path)) {
-      std::cerr << "qz3317vt-root: cannot make " << folder.path.string() << ": "
-                << (error ? error.message() : "not a folder") << '\n';
+      platform::base::reportProblem("cannot make " + folder.path.string() + ": " +
+                                    (error ? error.message() : "not a folder"));
       result = kFailed;
       continue;
     }
@@ -122,6 +124,7 @@ int init() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::base::protectStandardStreams();
   if (platform::base::answerInfoRequest(argc, argv, "qz3317vt-root",
                                         std::string(kUsageText) + std::string(kHelpText))) {
     return 0;

@@ -16,6 +16,7 @@
 
 #include "base/command_line.h"
 #include "base/program_info.h"
+#include "base/standard_streams.h"
 #include "monitor/core/device_mapping.h"
 #include "monitor/core/orvo_usb.h"
 #include "monitor/core/ppl_w3.h"
@@ -93,6 +94,7 @@ status_tool::DeviceReport collect(const monitor::CStmApp& app, monitor::COrvoUsb
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::base::protectStandardStreams();
   if (platform::base::answerInfoRequest(argc, argv, "qz3317vt-status",
                                         std::string(kUsageText) + std::string(kHelpText))) {
     return 0;

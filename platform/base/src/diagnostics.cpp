@@ -1,6 +1,8 @@
 // Diagnostic lines on standard error.
 #include "base/diagnostics.h"
 
+#include "base/files.h"
+
 #include <errno.h>
 #include <signal.h>
 #include <time.h>
@@ -12,21 +14,14 @@ namespace platform::base {
 
 namespace {
 
-void writeAll(std::string_view rest) {
-  while (!rest.empty()) {
-    ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && errno == EPIPE) {
-      // The signal the write raised is taken here, so it never ends the run.
-      sigset_t pipe;
-      sigemptyset(&pipe);
-      sigaddset(&pipe, SIGPIPE);
-      timespec now{};
-      ::sigtimedwait(&pipe, nullptr, &now);
-    }
-    if (written <= 0) return;
-    rest.remove_prefix(static_cast<std::size_t>(written));
-  }
+// The signal a write to a pipe without a reader raised, taken while it is
+// held back, so it never ends the run.
+void takePipeSignal() {
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  timespec now{};
+  ::sigtimedwait(&pipe, nullptr, &now);
 }
 
 }  // namespace
@@ -43,7 +38,7 @@ void reportProblem(std::string_view text) {
   sigemptyset(&pipe);
   sigaddset(&pipe, SIGPIPE);
   ::pthread_sigmask(SIG_BLOCK, &pipe, &previous);
-  writeAll(line);
+  if (!writeAll(STDERR_FILENO, line) && errno == EPIPE) takePipeSignal();
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 

@@ -1,8 +1,9 @@
 // The loopback-only rule, read from QZ3317VT_NET at every attempt.
 #include "net/loopback_rule.h"
 
-#include <cstdio>
 #include <cstdlib>
+
+#include "base/diagnostics.h"
 
 namespace platform::net {
 
@@ -14,9 +15,7 @@ bool loopbackOnly() {
 bool ruleAllows(Ipv4Address address) { return !loopbackOnly() || isLoopback(address); }
 
 void reportRefusedByRule(const Endpoint& peer) {
-  std::fprintf(stderr, "qz3317vt-net: loopback-only: refused %s, nothing sent\n",
-               toString(peer).c_str());
-  std::fflush(stderr);
+  base::reportProblem("loopback-only: refused " + toString(peer) + ", nothing sent");
 }
 
 }  // namespace platform::net

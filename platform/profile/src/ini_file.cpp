@@ -9,105 +9,22 @@
 #include <cerrno>
 #include <string>
 
+#include "base/files.h"
 #include "base/unique_fd.h"
 
 namespace platform::profile::ini {
 
 namespace {
 
-// A temporary file beside the data file; removed unless it was renamed over
-// the data file.
-class TempFile {
- public:
-  explicit TempFile(std::filesystem::path path) : path_(std::move(path)) {}
-  ~TempFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-
-  bool renameTo(const std::filesystem::path& target) {
-    if (::rename(path_.c_str(), target.c_str()) != 0) return false;
-    path_.clear();
-    return true;
-  }
-
- private:
-  std::filesystem::path path_;
-};
-
-bool readAll(int fd, std::string& content, std::size_t sizeHint) {
-  content.resize(sizeHint + 1);
-  std::size_t used = 0;
-  for (;;) {
-    if (used == content.size()) content.resize(content.size() * 2);
-    ssize_t got = ::read(fd, content.data() + used, content.size() - used);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) break;
-    used += static_cast<std::size_t>(got);
-  }
-  content.resize(used);
-  return true;
-}
-
-bool writeAll(int fd, std::string_view content) {
-  while (!content.empty()) {
-    ssize_t put = ::write(fd, content.data(), content.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    content.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
-}
-
-bool lockFolder(int folderFd) {
-  while (::flock(folderFd, LOCK_EX) != 0) {
-    if (errno != EINTR) return false;
-  }
-  return true;
-}
-
-// Creates a fresh temporary file in the data file's folder and returns its
-// descriptor, or -1. The name starts with "." and carries the process id; a
-// stale one left by a killed process of the same id is skipped over.
-int createTemp(const std::filesystem::path& file, std::filesystem::path& created) {
-  std::string stem = ".";
-  stem += file.filename().string();
-  stem += ".tmp";
-  stem += std::to_string(::getpid());
-  stem += '.';
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    created = file.parent_path() / (stem + std::to_string(attempt));
-    int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
-// Gives the new file the permissions, owner and group of the one it
-// replaces; false when it cannot take them all.
-bool copyAttributes(int fd, const struct stat& old) {
-  struct stat made {};
-  if (::fstat(fd, &made) != 0) return false;
-  if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
-      ::fchown(fd, old.st_uid, old.st_gid) != 0) {
-    return false;
-  }
-  return ::fchmod(fd, old.st_mode & 07777) == 0;
-}
+// Far beyond any profile the driver or these programs write; a larger file
+// is treated as one that cannot be read, so a stray huge file cannot make a
+// status read take all memory.
+constexpr std::size_t kMaxProfileBytes = std::size_t{64} << 20;
 
 // Whether this process may write the file: the read-only attribute (no
 // owner write permission) is not set, and its own permissions allow it.
 bool mayWrite(const std::filesystem::path& file, const struct stat& st) {
   return (st.st_mode & S_IWUSR) != 0 && ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0;
-}
-
-bool lockFile(int fd, int operation) {
-  while (::flock(fd, operation) != 0) {
-    if (errno != EINTR) return false;
-  }
-  return true;
 }
 
 // Rewrites the file where it is, for when it cannot be replaced as it is:
@@ -119,25 +36,12 @@ bool rewriteInPlace(const std::filesystem::path& file, std::string_view content)
   base::UniqueFd fd(::open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
   struct stat st {};
   if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if (!lockFile(fd.get(), LOCK_EX)) return false;
-  if (!writeAll(fd.get(), content)) return false;
+  while (::flock(fd.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) return false;
+  }
+  if (!base::writeAll(fd.get(), content)) return false;
   if (::ftruncate(fd.get(), static_cast<off_t>(content.size())) != 0) return false;
   return fd.close();
-}
-
-// Replaces the file by a new one, renamed over it, that has its permissions
-// and owner: a reader opens either file whole. False, leaving nothing
-// behind, when that cannot be done.
-bool replaceByRename(const std::filesystem::path& file, std::string_view content,
-                     const struct stat* old) {
-  std::filesystem::path tempPath;
-  base::UniqueFd tempFd(createTemp(file, tempPath));
-  if (!tempFd.valid()) return false;
-  TempFile temp(tempPath);
-  if (!writeAll(tempFd.get(), content)) return false;
-  if (old != nullptr && !copyAttributes(tempFd.get(), *old)) return false;
-  if (!tempFd.close()) return false;
-  return temp.renameTo(file);
 }
 
 // The file a write lands in: a symbolic link stays a link, and the file it
@@ -153,17 +57,10 @@ std::optional<std::filesystem::path> dataFile(const std::filesystem::path& file)
 }  // namespace
 
 std::optional<std::string> readFile(const std::filesystem::path& file) {
-  // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
-  base::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd.valid()) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  // Waits only while a writer rewrites this very file in place; a failing
-  // lock (a file system without locks) still lets the read go on.
-  lockFile(fd.get(), LOCK_SH);
-  std::string content;
-  if (!readAll(fd.get(), content, static_cast<std::size_t>(st.st_size))) return std::nullopt;
-  return content;
+  // Waits only while a writer rewrites this very file in place.
+  auto read = base::readWholeFile(file, {.limit = kMaxProfileBytes, .sharedLock = true});
+  if (!read) return std::nullopt;
+  return std::move(read.bytes);
 }
 
 bool rewriteFile(const std::filesystem::path& path, const Edit& edit) {
@@ -172,8 +69,9 @@ bool rewriteFile(const std::filesystem::path& path, const Edit& edit) {
   const std::filesystem::path& file = *target;
   auto folder = file.parent_path();
   if (folder.empty()) folder = ".";
-  base::UniqueFd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folderFd.valid() || !lockFolder(folderFd.get())) return false;
+  // Held until the end of the write.
+  base::FolderLock lock(folder);
+  if (!lock.held()) return false;
 
   std::optional<std::string> current;
   struct stat old {};
@@ -190,8 +88,8 @@ bool rewriteFile(const std::filesystem::path& path, const Edit& edit) {
   // is, which spares a repeated refresh most of its rewrites.
   if (current && *content == *current) return true;
 
-  // The folder lock is held until folderFd goes, after the write.
-  if (replaceByRename(file, *content, exists ? &old : nullptr)) return true;
+  base::Replacement how{.durability = base::Durability::Cached, .keep = exists ? &old : nullptr};
+  if (base::replaceFile(file, *content, how)) return true;
   return exists && rewriteInPlace(file, *content);
 }
 

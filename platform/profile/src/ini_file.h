@@ -1,5 +1,6 @@
 // Profile files on disk: a whole-file read, and a rewrite that concurrent
-// readers and writers of the same file can rely on.
+// readers and writers of the same file can rely on, made of the shared file
+// pieces of platform/base (base/files.h).
 //
 // Writers of one folder are serialised by an advisory lock (flock) on the
 // folder itself, so no extra file appears beside the data files and every

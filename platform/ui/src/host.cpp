@@ -6,11 +6,11 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
 
+#include "base/diagnostics.h"
 #include "ui/desktop_module.h"
 #include "ui/headless_host.h"
 
@@ -43,8 +43,8 @@ std::filesystem::path moduleFile() {
 // `who` names what asked for it.
 std::unique_ptr<Host> loadDesktopHost(const char* who) {
   if (!displayAvailable()) {
-    std::fprintf(stderr, "%s: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); the "
-                         "headless host runs\n", who);
+    base::reportProblem(std::string(who) +
+                        ": no display (neither DISPLAY nor WAYLAND_DISPLAY is set); the headless host runs");
     return nullptr;
   }
   auto file = moduleFile();
@@ -52,20 +52,20 @@ std::unique_ptr<Host> loadDesktopHost(const char* who) {
   // toolkit's state live as long as the process does.
   void* module = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {
-    std::fprintf(stderr, "%s: the desktop module cannot be loaded (%s); the headless host runs\n",
-                 who, ::dlerror());
+    base::reportProblem(std::string(who) + ": the desktop module cannot be loaded (" + ::dlerror() +
+                        "); the headless host runs");
     return nullptr;
   }
   auto* make = reinterpret_cast<DesktopHostFactory>(::dlsym(module, kDesktopHostFactory));
   if (make == nullptr) {
-    std::fprintf(stderr, "%s: %s has no %s; the headless host runs\n", who, file.c_str(),
-                 kDesktopHostFactory);
+    base::reportProblem(std::string(who) + ": " + file.string() + " has no " + kDesktopHostFactory +
+                        "; the headless host runs");
     return nullptr;
   }
   std::string why;
   std::unique_ptr<Host> desktop(make(why));
   if (!desktop)
-    std::fprintf(stderr, "%s: %s; the headless host runs\n", who, why.c_str());
+    base::reportProblem(std::string(who) + ": " + why + "; the headless host runs");
   return desktop;
 }
 
@@ -76,22 +76,16 @@ std::unique_ptr<Host> hostFromEnvironment() {
   } else if (choice.empty() && displayAvailable()) {
     if (auto desktop = loadDesktopHost("the desktop host")) return desktop;
   } else if (!choice.empty() && choice != "headless") {
-    std::fprintf(stderr, "QZ3317VT_UI=%s names no dialog host; the headless host runs\n",
-                 std::string(choice).c_str());
+    base::reportProblem("QZ3317VT_UI=" + std::string(choice) + " names no dialog host; the headless host runs");
   }
   return makeProcessHeadlessHost();
 }
 
-Host* installedHost = nullptr;
-
 }  // namespace
 
 Host& host() {
-  if (installedHost != nullptr) return *installedHost;
   static std::unique_ptr<Host> chosen = hostFromEnvironment();
   return *chosen;
 }
-
-void setHost(Host* replacement) { installedHost = replacement; }
 
 }  // namespace platform::ui

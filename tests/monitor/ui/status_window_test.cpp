@@ -5,6 +5,7 @@
 #include "base/fake_command_starter.h"
 #include "base/fake_registry.h"
 #include "status_window_fixture.h"
+#include "tests/support/installed.h"
 
 namespace monitor {
 namespace {
@@ -428,15 +429,15 @@ TEST_F(StatusWindow, OrderOpensTheWebsiteWithTheBrowserTheRegistryNames) {
   registry.set(platform::base::RegistryHive::LocalMachine,
                "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE", "Path",
                "C:\\Program Files\\Internet Explorer;");
-  platform::base::setCommandStarter(&starter);
-  platform::base::setRegistry(&registry);
-  open();
-  // The address as the resource text file holds it, in code page 936.
-  EXPECT_TRUE(window->OpenOrderSite(platform::text::utf8ToAnsi("http://127.0.0.1/订购?a=1;b")));
-  starter.result = platform::base::kFileNotFound;
-  EXPECT_FALSE(window->OpenOrderSite("x"));
-  platform::base::setRegistry(nullptr);
-  platform::base::setCommandStarter(nullptr);
+  {
+    testing_support::Installed installedStarter(platform::base::setCommandStarter, &starter);
+    testing_support::Installed installedRegistry(platform::base::setRegistry, &registry);
+    open();
+    // The address as the resource text file holds it, in code page 936.
+    EXPECT_TRUE(window->OpenOrderSite(platform::text::utf8ToAnsi("http://127.0.0.1/订购?a=1;b")));
+    starter.result = platform::base::kFileNotFound;
+    EXPECT_FALSE(window->OpenOrderSite("x"));
+  }
   ASSERT_EQ(starter.started.size(), 2u);
   EXPECT_EQ(starter.started[0],
             "C:\\Program Files\\Internet Explorer\\Iexplore.exe http://127.0.0.1/订购?a=1;b")

@@ -11,6 +11,7 @@
 #include "base/command_start.h"
 #include "base/fake_registry.h"
 #include "tests/support/case_names.h"
+#include "tests/support/installed.h"
 #include "tests/support/temp_root.h"
 
 namespace platform::base {
@@ -92,12 +93,11 @@ TEST(Registry, EmptyUnlessATestGivesValues) {
   EXPECT_FALSE(registry().readString(RegistryHive::LocalMachine, "Software", "Path", 260));
   FakeRegistry fake;
   fake.set(RegistryHive::LocalMachine, "Software\\X", "Path", "abc");
-  setRegistry(&fake);
+  testing_support::Installed installed(setRegistry, &fake);
   EXPECT_EQ(registry().readString(RegistryHive::LocalMachine, "SOFTWARE\\x", "path", 260), "abc");
   EXPECT_FALSE(registry().readString(RegistryHive::LocalMachine, "Software\\X", "Path", 3))
       << "the value and its zero do not fit";
   EXPECT_FALSE(registry().readString(RegistryHive::CurrentUser, "Software\\X", "Path", 260));
-  setRegistry(nullptr);
 }
 
 }  // namespace

@@ -19,12 +19,15 @@
 #include "net/connector.h"
 #include "net/ipv4.h"
 #include "net/loopback_rule.h"
+#include "tests/support/bytes.h"
 #include "tests/support/case_names.h"
+#include "tests/support/installed.h"
 #include "tests/support/loopback_peer.h"
 
 namespace {
 
 using platform::net::Ipv4Address;
+using testing_support::bytesOf;
 using platform::net::NetStatus;
 
 // --- inet_addr -------------------------------------------------------------
@@ -155,10 +158,6 @@ class Listener {
 constexpr std::chrono::milliseconds kShort{50};
 constexpr platform::net::TcpLimits kShortLimits{std::chrono::milliseconds(300), kShort};
 
-std::span<const std::uint8_t> bytesOf(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 TEST(SocketConnector, APortWithoutListenerIsRefused) {
   Listener listener;
   auto peer = listener.endpoint();
@@ -245,10 +244,11 @@ TEST(SocketConnector, ReplacementTakesOverAndNullptrRestores) {
     }
   } refusing;
   Listener listener;
-  platform::net::setConnector(&refusing);
-  EXPECT_EQ(platform::net::connector().connect(listener.endpoint(), kShortLimits).status,
-            NetStatus::Unreachable);
-  platform::net::setConnector(nullptr);
+  {
+    testing_support::Installed installed(platform::net::setConnector, &refusing);
+    EXPECT_EQ(platform::net::connector().connect(listener.endpoint(), kShortLimits).status,
+              NetStatus::Unreachable);
+  }
   EXPECT_EQ(platform::net::connector().connect(listener.endpoint(), kShortLimits).status,
             NetStatus::Ok);
   EXPECT_EQ(refusing.calls, 1);

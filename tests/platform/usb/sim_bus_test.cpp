@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/bytes.h"
 #include "tests/support/case_names.h"
 
 #include <memory>
@@ -15,11 +16,15 @@
 #include "usb/bus.h"
 #include "sim/sim_bus.h"
 #include "tests/support/printer_process.h"
+#include "tests/support/usb_reads.h"
 
 namespace {
 
 using namespace platform::usb;
 using namespace std::chrono_literals;
+using testing_support::bytesOf;
+using testing_support::ReadOutcome;
+using testing_support::readFrom;
 
 constexpr auto kPrinting = InterfaceClass::Printing;
 constexpr auto kImaging = InterfaceClass::Imaging;
@@ -27,21 +32,6 @@ constexpr auto kImaging = InterfaceClass::Imaging;
 constexpr std::chrono::milliseconds kGenerous{10000};
 // For reads that are meant to time out.
 constexpr std::chrono::milliseconds kShort{200};
-
-std::span<const std::uint8_t> bytesOf(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-struct ReadOutcome {
-  ReadStatus status;
-  std::string bytes;
-};
-
-ReadOutcome readFrom(Handle& handle, std::chrono::milliseconds limit, std::size_t size = 512) {
-  std::vector<std::uint8_t> buffer(size);
-  ReadResult result = handle.read(buffer, limit);
-  return {result.status, std::string(buffer.begin(), buffer.begin() + static_cast<long>(result.received))};
-}
 
 int openDescriptors() {
   int count = 0;

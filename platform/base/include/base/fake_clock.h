@@ -20,7 +20,6 @@ class FakeClock final : public Clock {
 
   // Moves both times forward without counting a sleep.
   void advance(std::chrono::milliseconds step);
-  void setWallNow(WallTime wall) { wall_ = wall; }
 
   // The sum of every pause slept on this clock.
   std::chrono::milliseconds slept() const { return slept_; }

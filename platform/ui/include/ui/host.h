@@ -217,8 +217,5 @@ class Host : public MessageBoxHost {
 
 // The process's host, chosen from QZ3317VT_UI at the first call.
 Host& host();
-// Replaces the process host (tests); nullptr returns to the chosen one. The
-// caller keeps the host alive while it is set.
-void setHost(Host* replacement);
 
 }  // namespace platform::ui

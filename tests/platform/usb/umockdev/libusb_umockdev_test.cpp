@@ -16,17 +16,22 @@
 #include "emulated_printer.h"
 #include "libusb/libusb_bus.h"
 #include "monitor/core/orvo_usb.h"
+#include "tests/support/bytes.h"
 #include "tests/support/case_names.h"
 #include "tests/support/printer_fixture.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/usb_reads.h"
 #include "usb/bus.h"
 
 namespace {
 
 using namespace platform::usb;
+using testing_support::bytesOf;
 using testing_support::EmulatedPrinter;
 using testing_support::PrinterLayout;
+using testing_support::ReadOutcome;
+using testing_support::readFrom;
 using testing_support::sent;
 
 constexpr std::chrono::milliseconds kGenerous{5000};
@@ -36,21 +41,6 @@ constexpr std::chrono::milliseconds kShort{200};
 constexpr const char* kMonitorReadLimitMs = "300";
 constexpr const char* kPrinterPath = "usb:1-3:1.0";
 constexpr const char* kUsbPort = "[DRVSPA]\r\nzPort=USB001\r\n";
-
-std::span<const std::uint8_t> bytesOf(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-struct ReadOutcome {
-  ReadStatus status;
-  std::string bytes;
-};
-
-ReadOutcome readFrom(Handle& handle, std::chrono::milliseconds limit, std::size_t size = 512) {
-  std::vector<std::uint8_t> buffer(size);
-  ReadResult result = handle.read(buffer, limit);
-  return {result.status, std::string(buffer.begin(), buffer.begin() + static_cast<long>(result.received))};
-}
 
 // umockdev learns of a closed descriptor a moment after the close.
 template <typename Condition>
