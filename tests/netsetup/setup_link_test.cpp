@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "base/folders.h"
-#include "netsetup/setup_link.h"
+#include "netsetup/core/setup_link.h"
 #include "setup_fixture.h"
 #include "tests/support/case_names.h"
 #include "tests/support/loopback_peer.h"

@@ -16,7 +16,7 @@
 #include "monitor/core/ppl_w3.h"
 #include "monitor/ui/monitor_dlg.h"
 #include "monitor/ui/monitor_resources.h"
-#include "netsetup/setup_resources.h"
+#include "netsetup/ui/setup_resources.h"
 #include "profile/profile.h"
 #include "qt_host.h"
 #include "tests/monitor/fake_usb_bus.h"

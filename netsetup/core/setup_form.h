@@ -8,8 +8,8 @@
 #include <map>
 #include <string>
 
-#include "netsetup/address_field.h"
-#include "netsetup/setup_view.h"
+#include "netsetup/core/address_field.h"
+#include "netsetup/core/setup_view.h"
 
 namespace netsetup {
 

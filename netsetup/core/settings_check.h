@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "netsetup/setup_commands.h"
+#include "netsetup/core/setup_commands.h"
 
 namespace netsetup {
 

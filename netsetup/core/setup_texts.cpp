@@ -1,6 +1,6 @@
 // The user texts of the setup dialog, written here in UTF-8 and used in
 // code page 936.
-#include "netsetup/setup_texts.h"
+#include "netsetup/core/setup_texts.h"
 
 #include "text/codepage.h"
 

@@ -1,9 +1,9 @@
 // The setup dialog and the about box on the dialog framework.
-#include "netsetup/lan_setter_dlg.h"
+#include "netsetup/ui/lan_setter_dlg.h"
 
-#include "netsetup/address_field.h"
-#include "netsetup/setup_resources.h"
-#include "netsetup/setup_texts.h"
+#include "netsetup/core/address_field.h"
+#include "netsetup/ui/setup_resources.h"
+#include "netsetup/core/setup_texts.h"
 #include "text/codepage.h"
 
 namespace netsetup {

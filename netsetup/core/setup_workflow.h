@@ -9,7 +9,7 @@
 //
 // Beyond the dialog's own rules, for administrators:
 // - Once the printer was found, save checks the new settings
-//   (netsetup/settings_check.h): when they look wrong, the view is asked
+//   (netsetup/core/settings_check.h): when they look wrong, the view is asked
 //   once whether to send them anyway, and a No ends the action with nothing
 //   sent and nothing changed.
 // - After a save that delivered its command, the printer is asked for its
@@ -22,8 +22,8 @@
 
 #include <string>
 
-#include "netsetup/setup_link.h"
-#include "netsetup/setup_view.h"
+#include "netsetup/core/setup_link.h"
+#include "netsetup/core/setup_view.h"
 
 namespace netsetup {
 

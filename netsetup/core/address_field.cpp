@@ -1,5 +1,5 @@
 // The four octet fields of an address field.
-#include "netsetup/address_field.h"
+#include "netsetup/core/address_field.h"
 
 #include <algorithm>
 

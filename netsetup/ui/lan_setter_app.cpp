@@ -1,7 +1,7 @@
 // The setup tool's start-up.
-#include "netsetup/lan_setter_app.h"
+#include "netsetup/ui/lan_setter_app.h"
 
-#include "netsetup/lan_setter_dlg.h"
+#include "netsetup/ui/lan_setter_dlg.h"
 
 namespace netsetup {
 

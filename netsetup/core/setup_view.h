@@ -2,12 +2,12 @@
 // by id, and message boxes modal to it. Texts are in code page 936.
 //
 // The dialog on the framework implements this over its controls; SetupForm
-// (netsetup/setup_form.h) holds the same controls as data for headless runs.
+// (netsetup/core/setup_form.h) holds the same controls as data for headless runs.
 #pragma once
 
 #include <string>
 
-#include "netsetup/setup_commands.h"
+#include "netsetup/core/setup_commands.h"
 
 namespace netsetup {
 

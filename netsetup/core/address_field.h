@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "netsetup/setup_commands.h"
+#include "netsetup/core/setup_commands.h"
 
 namespace netsetup {
 

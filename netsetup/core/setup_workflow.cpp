@@ -1,10 +1,10 @@
 // The setup workflow: the dialog's actions over CSetupLink.
-#include "netsetup/setup_workflow.h"
+#include "netsetup/core/setup_workflow.h"
 
 #include <array>
 
-#include "netsetup/settings_check.h"
-#include "netsetup/setup_texts.h"
+#include "netsetup/core/settings_check.h"
+#include "netsetup/core/setup_texts.h"
 #include "profile/profile.h"
 
 namespace netsetup {

@@ -1,5 +1,5 @@
 // The checks of new network settings: one table of rules.
-#include "netsetup/settings_check.h"
+#include "netsetup/core/settings_check.h"
 
 #include <array>
 #include <bit>

@@ -1,7 +1,7 @@
 // The setup tool's templates as data, texts in UTF-8.
-#include "netsetup/setup_resources.h"
+#include "netsetup/ui/setup_resources.h"
 
-#include "netsetup/setup_texts.h"
+#include "netsetup/core/setup_texts.h"
 
 namespace netsetup {
 

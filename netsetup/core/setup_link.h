@@ -18,7 +18,7 @@
 // goes out after "NET."; the one reply read after it closes that
 // connection, so a second read for the same command finds none. A reply
 // may come in several segments: it is read until it is whole
-// (netsetup/setup_commands.h) or 5000 ms have passed since the read began;
+// (netsetup/core/setup_commands.h) or 5000 ms have passed since the read began;
 // a reply that is not whole by then counts as none. Sends wait at most
 // 5000 ms.
 //
@@ -36,7 +36,7 @@
 #include <string>
 
 #include "net/connector.h"
-#include "netsetup/setup_commands.h"
+#include "netsetup/core/setup_commands.h"
 #include "usb/bus.h"
 
 namespace netsetup {

@@ -1,7 +1,7 @@
 // The headless controls of dialog 102.
-#include "netsetup/setup_form.h"
+#include "netsetup/core/setup_form.h"
 
-#include "netsetup/setup_texts.h"
+#include "netsetup/core/setup_texts.h"
 
 namespace netsetup {
 

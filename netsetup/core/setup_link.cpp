@@ -1,5 +1,5 @@
 // The setup link over the USB imaging interface and TCP port 9100.
-#include "netsetup/setup_link.h"
+#include "netsetup/core/setup_link.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,5 +1,5 @@
 // Building the setup commands and reading their replies.
-#include "netsetup/setup_commands.h"
+#include "netsetup/core/setup_commands.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "netsetup/setup_view.h"
-#include "netsetup/setup_workflow.h"
+#include "netsetup/core/setup_view.h"
+#include "netsetup/core/setup_workflow.h"
 #include "ui/dialog.h"
 
 namespace netsetup {

@@ -1,13 +1,13 @@
 // The --find and --save runs on a headless form.
-#include "netsetup/scripted_run.h"
+#include "netsetup/core/scripted_run.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
 
-#include "netsetup/setup_form.h"
-#include "netsetup/setup_texts.h"
-#include "netsetup/setup_workflow.h"
+#include "netsetup/core/setup_form.h"
+#include "netsetup/core/setup_texts.h"
+#include "netsetup/core/setup_workflow.h"
 #include "text/codepage.h"
 
 namespace netsetup {
