@@ -17,9 +17,9 @@
 #include "netsetup/ui/lan_setter_dlg.h"
 #include "netsetup/core/setup_commands.h"
 #include "netsetup/core/setup_texts.h"
-#include "qt_host.h"
+#include "desktop/qt_host.h"
 #include "tests/netsetup/setup_fixture.h"
-#include "window.h"
+#include "desktop/window.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "snapshot.h"
+#include "desktop/snapshot.h"
 #include "ui/host.h"
 
 class QMenu;

@@ -1,6 +1,6 @@
 // The desktop dialog window: layout from dialog units, controls, keys and
 // groups, window state, timers, the notification icon and pop-up menus.
-#include "window.h"
+#include "desktop/window.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -17,8 +17,8 @@
 #include <cstdio>
 
 #include "controls.h"
+#include "desktop/layout.h"
 #include "images.h"
-#include "layout.h"
 
 namespace platform::ui::qt {
 

@@ -1,6 +1,6 @@
 // The desktop host: start-up of the toolkit, windows, message boxes and the
 // module's entry point.
-#include "qt_host.h"
+#include "desktop/qt_host.h"
 
 #include <xcb/xcb.h>
 
@@ -18,7 +18,7 @@
 
 #include "common/box_report.h"
 #include "ui/desktop_module.h"
-#include "window.h"
+#include "desktop/window.h"
 
 namespace platform::ui::qt {
 

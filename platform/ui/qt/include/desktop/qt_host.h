@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "snapshot.h"
+#include "desktop/snapshot.h"
 #include "ui/host.h"
 
 class QMessageBox;

@@ -1,5 +1,5 @@
 // Template fonts and their base units.
-#include "layout.h"
+#include "desktop/layout.h"
 
 #include <QFontMetrics>
 #include <QStringList>

@@ -1,5 +1,5 @@
 // The snapshot request of a process, from its environment.
-#include "snapshot.h"
+#include "desktop/snapshot.h"
 
 #include <charconv>
 #include <cstdio>
