@@ -19,7 +19,7 @@
 #include "netsetup/ui/setup_resources.h"
 #include "profile/profile.h"
 #include "desktop/qt_host.h"
-#include "tests/monitor/fake_usb_bus.h"
+#include "tests/support/fake_usb_bus.h"
 #include "tests/support/temp_root.h"
 #include "text/codepage.h"
 #include "desktop/window.h"

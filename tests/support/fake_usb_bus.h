@@ -1,4 +1,4 @@
-// A scripted USB bus for the monitor's tests: a device list, a queue of
+// A scripted USB bus for the tests: a device list, a queue of
 // replies for the read pipe, and a record of everything written and opened.
 #pragma once
 
