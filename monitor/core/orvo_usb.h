@@ -78,8 +78,6 @@ class COrvoUsb {
   void setReadLimit(std::chrono::milliseconds limit) { readLimit_ = limit; }
 
  private:
-  // The printer's device path, or empty when it is not found.
-  std::string searchPrinter(std::size_t maxPathLength);
   void reportLinkFailure();
 
   platform::usb::Bus& bus_;

@@ -7,22 +7,16 @@
 #include "base/folders.h"
 #include "net/ipv4.h"
 #include "profile/profile.h"
-#include "text/codepage.h"
+#include "usb/printer_lookup.h"
 
 namespace netsetup {
 
 namespace {
 
-constexpr std::string_view kPrinterIdPrefix = "usb\\vid_7a3c&pid_5b21";
 // The pipe suffixes take two characters of the 260-byte path buffers.
 constexpr std::size_t kMaxDevicePath = 257;
 constexpr int kWriteCalls = 3;
 constexpr int kSendAttempts = 3;
-
-bool matchesPrinter(const platform::usb::DeviceEntry& device) {
-  if (device.hardwareIds.empty()) return false;
-  return platform::text::lowerAnsi(device.hardwareIds.front()).starts_with(kPrinterIdPrefix);
-}
 
 // The peer of a network command; nothing when the text is no address, to
 // which no connection can go. 0.0.0.0 names no printer: a connection to it
@@ -49,24 +43,14 @@ CSetupLink::CSetupLink(platform::usb::Bus& bus, platform::net::Connector& connec
                        LinkLimits limits)
     : bus_(bus), connector_(connector), limits_(limits) {}
 
-std::string CSetupLink::searchImagingPath() {
-  auto devices = bus_.listDevices(platform::usb::InterfaceClass::Imaging);
-  if (!devices) return {};
-  for (const auto& device : *devices) {
-    if (!matchesPrinter(device)) continue;
-    // Only the first match counts, even when its interface is unusable.
-    if (!device.devicePath || device.devicePath->size() > kMaxDevicePath) return {};
-    return *device.devicePath;
-  }
-  return {};
-}
-
 bool CSetupLink::FindUsbDevice() {
-  std::string path = searchImagingPath();
-  if (path.empty()) return false;
-  if (bus_.open(path, platform::usb::Access::ReadWrite) == nullptr) return false;
-  writePipePath_ = path + "\\1";
-  readPipePath_ = path + "\\0";
+  using platform::usb::InterfaceClass;
+  using platform::usb::PipeKind;
+  auto path = platform::usb::findPrinter(bus_, InterfaceClass::Imaging, kMaxDevicePath);
+  if (!path) return false;
+  if (bus_.open(*path, platform::usb::Access::ReadWrite) == nullptr) return false;
+  writePipePath_ = platform::usb::pipePath(*path, InterfaceClass::Imaging, PipeKind::WritePipe);
+  readPipePath_ = platform::usb::pipePath(*path, InterfaceClass::Imaging, PipeKind::ReadPipe);
   ready_ = true;
   return true;
 }

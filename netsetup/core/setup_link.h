@@ -71,9 +71,9 @@ class CSetupLink {
   CSetupLink(const CSetupLink&) = delete;
   CSetupLink& operator=(const CSetupLink&) = delete;
 
-  // Finds the first imaging interface whose hardware identifier, lowered,
-  // begins with usb\vid_7a3c&pid_5b21, checks that its device path fits 257
-  // characters and opens, and sets both pipe paths. Sets the ready flag on
+  // Finds the printer's imaging interface (usb/printer_lookup.h), checks
+  // that its device path fits 257 characters and opens, and sets both pipe
+  // paths. Sets the ready flag on
   // success; touches nothing else on failure.
   bool FindUsbDevice();
   // Opens a connection to the local driver IP; the ready flag takes the
@@ -103,8 +103,6 @@ class CSetupLink {
   bool sendNetwork(std::span<const std::uint8_t> command);
   bool readUsb(ReplyBuffer& reply);
   bool readNetwork(ReplyBuffer& reply);
-  // The device path of the printer's imaging interface; empty when none.
-  std::string searchImagingPath();
 
   platform::usb::Bus& bus_;
   platform::net::Connector& connector_;

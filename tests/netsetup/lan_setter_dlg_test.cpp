@@ -104,7 +104,7 @@ TEST_F(SetupDialog, DoubtfulSettingsAreSentOnlyAfterAYes) {
 
 TEST_F(SetupDialog, FindWithoutAPrinterSaysSoInABoxThenInTheStatusLine) {
   printer.onUsb = false;
-  printer.devices.clear();
+  printer.devices->clear();
   printer.listening.reset();
   setLocalIp("192.168.1.20");
   open();
