@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/diagnostics.h"
+#include "monitor/exchange/exchange_keys.h"
 #include "profile/profile.h"
 #include "usb/printer_lookup.h"
 
@@ -129,7 +130,8 @@ std::size_t COrvoUsb::ReadPipe(std::span<std::uint8_t> buffer) {
 }
 
 void COrvoUsb::writeReadDataFlag(bool holding) const {
-  platform::profile::writeString(exchangeFile_, "DRVMSG", "STMreaddata", holding ? "1" : "0");
+  platform::profile::writeString(exchangeFile_, exchange::kMessages, exchange::kReadData,
+                                 holding ? "1" : "0");
 }
 
 }  // namespace monitor

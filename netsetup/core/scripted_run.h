@@ -8,9 +8,9 @@
 // puts the three addresses into fields 1003-1005 (an empty part is a blank
 // octet, sent as 0) and saves; settings that the checks find fault with are
 // refused unless --force is given. After a delivered save the lines are
-// followed by the one line of the check (netsetup/core/setup_workflow.h). Exit status: 0 when the addresses were
-// read (find) or the set command delivered (save), 1 on any other outcome,
-// 2 on a usage error.
+// followed by the one line of the check (netsetup/core/setup_workflow.h).
+// Exit status: 0 when the addresses were read (find) or the set command
+// delivered (save), 1 on any other outcome, 2 on a usage error.
 #pragma once
 
 #include <iosfwd>

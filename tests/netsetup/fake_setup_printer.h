@@ -1,7 +1,8 @@
 // A scripted printer for the setup tool's tests, on both of its paths: the
 // tests' USB bus (tests/support/fake_usb_bus.h) with the printer's imaging
-// interface, and a connector that reaches its TCP port. Each command is answered with the replies scripted for it; what
-// was written, framed, attempted and waited for is recorded.
+// interface, and a connector that reaches its TCP port. Each command is
+// answered with the replies scripted for it; what was written, framed,
+// attempted and waited for is recorded.
 //
 // USB: the bytes written through one open write pipe are one command, taken
 // when the pipe closes; its replies wait in one queue, and each read takes

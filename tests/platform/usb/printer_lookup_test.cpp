@@ -31,11 +31,14 @@ std::vector<LookupCase> lookupCases() {
   std::string overLimit(21, 'p');
   return {
       {"the printer", std::vector<DeviceEntry>{{{kPrinter}, "one"}}, "one"},
-      {"lower case id", std::vector<DeviceEntry>{{{"usb\\vid_7a3c&pid_5b21&rev_0100"}, "one"}}, "one"},
-      {"id without a revision", std::vector<DeviceEntry>{{{"USB\\VID_7A3C&PID_5B21"}, "one"}}, "one"},
-      {"another product of the vendor", std::vector<DeviceEntry>{{{"USB\\VID_7A3C&PID_5B22"}, "one"}},
+      {"lower case id", std::vector<DeviceEntry>{{{"usb\\vid_7a3c&pid_5b21&rev_0100"}, "one"}},
+       "one"},
+      {"id without a revision", std::vector<DeviceEntry>{{{"USB\\VID_7A3C&PID_5B21"}, "one"}},
+       "one"},
+      {"another product of the vendor",
+       std::vector<DeviceEntry>{{{"USB\\VID_7A3C&PID_5B22"}, "one"}}, std::nullopt},
+      {"only the first id counts", std::vector<DeviceEntry>{{{kOther, kPrinter}, "one"}},
        std::nullopt},
-      {"only the first id counts", std::vector<DeviceEntry>{{{kOther, kPrinter}, "one"}}, std::nullopt},
       {"two printers, the first is taken",
        std::vector<DeviceEntry>{{{kPrinter}, "one"}, {{kPrinter}, "two"}}, "one"},
       {"other devices are passed over",
@@ -94,14 +97,17 @@ TEST_P(PipePaths, AreTheDevicePathAndTheSuffixTheBackendsSplit) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, PipePaths,
-    ::testing::Values(
-        PipeCase{"printing_write", InterfaceClass::Printing, PipeKind::WritePipe, "usb:1-2:1.0\\PIPE00"},
-        PipeCase{"printing_read", InterfaceClass::Printing, PipeKind::ReadPipe, "usb:1-2:1.0\\PIPE01"},
-        PipeCase{"imaging_write", InterfaceClass::Imaging, PipeKind::WritePipe, "usb:1-2:1.0\\1"},
-        PipeCase{"imaging_read", InterfaceClass::Imaging, PipeKind::ReadPipe, "usb:1-2:1.0\\0"},
-        PipeCase{"bare_interface", InterfaceClass::Printing, PipeKind::Interface, "usb:1-2:1.0"}),
-    testing_support::CaseNameFrom<&PipeCase::what>{});
+INSTANTIATE_TEST_SUITE_P(Names, PipePaths,
+                         ::testing::Values(PipeCase{"printing_write", InterfaceClass::Printing,
+                                                    PipeKind::WritePipe, "usb:1-2:1.0\\PIPE00"},
+                                           PipeCase{"printing_read", InterfaceClass::Printing,
+                                                    PipeKind::ReadPipe, "usb:1-2:1.0\\PIPE01"},
+                                           PipeCase{"imaging_write", InterfaceClass::Imaging,
+                                                    PipeKind::WritePipe, "usb:1-2:1.0\\1"},
+                                           PipeCase{"imaging_read", InterfaceClass::Imaging,
+                                                    PipeKind::ReadPipe, "usb:1-2:1.0\\0"},
+                                           PipeCase{"bare_interface", InterfaceClass::Printing,
+                                                    PipeKind::Interface, "usb:1-2:1.0"}),
+                         testing_support::CaseNameFrom<&PipeCase::what>{});
 
 }  // namespace
