@@ -13,6 +13,7 @@
 #include "claim.h"
 #include "descriptors.h"
 #include "read_limit_cap.h"
+#include "test_open_handle.h"
 #include "usb/pipe_path.h"
 
 namespace platform::usb {
@@ -86,17 +87,6 @@ std::vector<std::uint8_t> portsOf(libusb_device* device) {
   if (count <= 0) return {};
   return {ports.begin(), ports.begin() + count};
 }
-
-// Stands for the whole interface after a test open; carries no pipe.
-class TestOpenHandle : public Handle {
- public:
-  WriteResult write(std::span<const std::uint8_t>, std::chrono::milliseconds) override {
-    return {};
-  }
-  ReadResult read(std::span<std::uint8_t>, std::chrono::milliseconds) override {
-    return {ReadStatus::InvalidHandle, 0};
-  }
-};
 
 class LibusbClaimOperations : public ClaimOperations {
  public:
