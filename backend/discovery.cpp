@@ -2,13 +2,13 @@
 #include "backend/discovery.h"
 
 #include "backend/device_uri.h"
-#include "text/codepage.h"
+#include "usb/printer_lookup.h"
 
 namespace backend {
 
 bool isQz3317vt(const platform::usb::DeviceEntry& device) {
-  if (device.hardwareIds.empty() || !device.devicePath) return false;
-  return platform::text::lowerAnsi(device.hardwareIds.front()).starts_with("usb\\vid_7a3c&pid_5b21");
+  // Every printer counts, not only the first: each gets its own queue.
+  return device.devicePath && platform::usb::isPrinter(device);
 }
 
 std::vector<std::string> discoveryLines(platform::usb::Bus& bus) {

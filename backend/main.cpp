@@ -32,6 +32,7 @@
 #include "backend/side_channel.h"
 #include "backend/status_report.h"
 #include "base/program_info.h"
+#include "base/standard_streams.h"
 #include "usb/bus.h"
 
 namespace {
@@ -60,7 +61,6 @@ void handleSignals() {
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   ::sigaction(SIGTERM, &action, nullptr);
-  ::signal(SIGPIPE, SIG_IGN);
 }
 
 // Reads up to `size` bytes, fewer only at the input's end. A filter may
@@ -154,6 +154,7 @@ int runJob(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::base::protectStandardStreams();
   if (platform::base::answerInfoRequest(argc, argv, "qz3317vt", kUsage)) return kBackendOk;
   handleSignals();
   if (argc == 1) {

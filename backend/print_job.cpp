@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "monitor/core/request_words.h"
+#include "usb/printer_lookup.h"
 
 namespace backend {
 
@@ -22,6 +23,11 @@ constexpr std::size_t kRasterData = 5;
 constexpr std::size_t kHeaderRoom = 32;
 // How often a wait looks at the cancel flag and the side channel.
 constexpr std::chrono::milliseconds kStep{50};
+
+std::string writePipeOf(std::string_view devicePath) {
+  return platform::usb::pipePath(devicePath, platform::usb::InterfaceClass::Printing,
+                                 platform::usb::PipeKind::WritePipe);
+}
 
 std::span<const std::uint8_t> bytesOf(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -43,7 +49,7 @@ PrintJob::PrintJob(platform::usb::Bus& bus, std::string devicePath, PrinterLink&
 JobEnd PrintJob::run(int inputFd, std::string firstBytes, int copies) {
   firstBytes_ = std::move(firstBytes);
   if (!link_.present()) return JobEnd::PrinterGone;
-  pipe_ = bus_.open(devicePath_ + "\\PIPE00", platform::usb::Access::Write);
+  pipe_ = bus_.open(writePipeOf(devicePath_), platform::usb::Access::Write);
   if (!pipe_) {
     report_.debug("the printer's interface cannot be had (another program holds it)");
     return JobEnd::PrinterGone;
@@ -111,7 +117,7 @@ bool PrintJob::sendBytes(std::span<const std::uint8_t> bytes) {
         return false;
       }
       // The pipe broke while the printer stayed: a new one goes on.
-      pipe_ = bus_.open(devicePath_ + "\\PIPE00", platform::usb::Access::Write);
+      pipe_ = bus_.open(writePipeOf(devicePath_), platform::usb::Access::Write);
       if (!pipe_) {
         end_ = JobEnd::PrinterGone;
         return false;

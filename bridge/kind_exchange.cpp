@@ -10,20 +10,32 @@
 #include "bridge/reason_map.h"
 #include "database/database.h"
 #include "logrecorder/logdb/log_admin.h"
+#include "monitor/exchange/exchange_keys.h"
 #include "profile/profile.h"
 #include "logrecorder/record_paths.h"
 #include "text/codepage.h"
 
 namespace bridge {
 
+namespace {
+
+namespace ex = monitor::exchange;
+
+// How the last written values are filed: "section/key".
+std::string keyName(std::string_view section, std::string_view key) {
+  return std::string(section).append("/").append(key);
+}
+
+}  // namespace
+
 KindExchange::KindExchange(QueueKind kind, RecordedJobs& recorded, const std::string& computerName,
                            BridgeLog& log, ProgramStarter& starter)
     : kind_(kind), recorded_(recorded), computerName_(computerName), log_(log), starter_(starter) {}
 
-void KindExchange::write(const std::string& section, const std::string& key, const std::string& utf8Value,
-                         bool always) {
+void KindExchange::write(std::string_view section, std::string_view key,
+                         const std::string& utf8Value, bool always) {
   std::string value = platform::text::utf8ToAnsi(withoutControlCharacters(utf8Value));
-  std::string name = section + "/" + key;
+  std::string name = keyName(section, key);
   auto last = written_.find(name);
   if (!always && last != written_.end() && last->second == value) return;
   auto file = exchangeFileOf(kind_);
@@ -35,8 +47,8 @@ void KindExchange::write(const std::string& section, const std::string& key, con
   written_[name] = value;
 }
 
-void KindExchange::forget(const std::string& section, const std::string& key) {
-  written_.erase(section + "/" + key);
+void KindExchange::forget(std::string_view section, std::string_view key) {
+  written_.erase(keyName(section, key));
 }
 
 void KindExchange::setStatus(const std::string& queue, int code) {
@@ -51,7 +63,7 @@ void KindExchange::setStatus(const std::string& queue, int code) {
 
 void KindExchange::writeStatus() {
   const QueueStatus* shown = shownStatus(statuses_);
-  write("DRVMSG", "msgCode", std::to_string(shown ? shown->code : kReadyCode));
+  write(ex::kMessages, ex::kStatusCode, std::to_string(shown ? shown->code : kReadyCode));
 }
 
 bool KindExchange::shows(const std::string& queue) const {
@@ -65,8 +77,8 @@ bool KindExchange::anyJobUnderWay() const {
 
 void KindExchange::writeJobUnderWay(bool always) {
   std::string value = anyJobUnderWay() ? "1" : "0";
-  write("DRVSPA", "Printing", value, always);
-  write("DRVMSG", "msgSending", value, always);
+  write(ex::kSpool, ex::kPrinting, value, always);
+  write(ex::kMessages, ex::kSending, value, always);
 }
 
 void KindExchange::setJobUnderWay(const std::string& queue, bool underWay) {

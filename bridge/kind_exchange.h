@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bridge/bridge_log.h"
@@ -47,11 +48,11 @@ class KindExchange {
   QueueKind kind() const { return kind_; }
 
   // Writes `utf8Value` unless it is what was written last (or `always`).
-  void write(const std::string& section, const std::string& key, const std::string& utf8Value,
+  void write(std::string_view section, std::string_view key, const std::string& utf8Value,
              bool always = false);
   // The next write of the key goes to the file even when unchanged: another
   // program wrote it meanwhile.
-  void forget(const std::string& section, const std::string& key);
+  void forget(std::string_view section, std::string_view key);
 
   void setStatus(const std::string& queue, int code);
   void setJobUnderWay(const std::string& queue, bool underWay);

@@ -9,23 +9,22 @@
 #include "bridge/print_record.h"
 #include "bridge/program_start.h"
 #include "bridge/reason_map.h"
+#include "monitor/exchange/exchange_keys.h"
 #include "profile/profile.h"
 
 namespace bridge {
 namespace {
 
+namespace ex = monitor::exchange;
+
 using platform::print::JobAttributes;
 using platform::print::JobState;
 using platform::print::Outcome;
-
-constexpr int kAnswerCode = 1001;  // what the window writes after an answer
 
 // Started and not ended: the backend holds or stopped it, or it prints.
 bool isUnderWay(const JobAttributes& job) {
   return job.processingAt > 0 && !hasEnded(job.state);
 }
-
-bool isCancelAnswer(const std::string& result) { return result == "4" || result == "8" || result == "68"; }
 
 }  // namespace
 
@@ -34,7 +33,7 @@ QueueWatch::QueueWatch(std::string queue, KindExchange& exchange, platform::prin
                        ProgramStarter& starter)
     : queue_(std::move(queue)), exchange_(exchange), server_(server), recorded_(recorded),
       settings_(settings), log_(log), starter_(starter) {
-  if (exchange_.kind() == QueueKind::Local) exchange_.write("DRVSPA", "zPort", "USB001");
+  if (exchange_.kind() == QueueKind::Local) exchange_.write(ex::kSpool, ex::kPort, std::string(ex::kUsbPort));
   recordEndedJobs();
 }
 
@@ -201,22 +200,27 @@ void QueueWatch::queueDeleted() {
 
 void QueueWatch::dropAnswer(const Question& question) {
   if (exchange_.kind() != QueueKind::Local || !exchange_.shows(queue_)) return;
-  if (platform::profile::getInt(exchangeFileOf(exchange_.kind()), "DRVMSG", "msgCode", 0) != kAnswerCode) return;
+  if (platform::profile::getInt(exchangeFileOf(exchange_.kind()), ex::kMessages, ex::kStatusCode, 0) !=
+      ex::kAnsweredCode) {
+    return;
+  }
   log_.note("the answer was for job " + std::to_string(question.jobId) + ", which has ended: nothing done");
   // Written again below, so the answer is not taken for the next question.
-  exchange_.forget("DRVMSG", "msgCode");
+  exchange_.forget(ex::kMessages, ex::kStatusCode);
 }
 
 void QueueWatch::checkAnswer() {
   if (!question_ || exchange_.kind() != QueueKind::Local || !exchange_.shows(queue_)) return;
   auto file = exchangeFileOf(exchange_.kind());
-  if (platform::profile::getInt(file, "DRVMSG", "msgCode", 0) != kAnswerCode) return;
-  std::string result = platform::profile::getString(file, "DRVMSG", "msgResult", "0", 16);
+  if (platform::profile::getInt(file, ex::kMessages, ex::kStatusCode, 0) != ex::kAnsweredCode) {
+    return;
+  }
+  std::string result = platform::profile::getString(file, ex::kMessages, ex::kAnswer, "0", 16);
   Question question = *question_;
   question_.reset();
   actOnAnswer(question, result);
   // The driver writes the status that follows the answer.
-  exchange_.forget("DRVMSG", "msgCode");
+  exchange_.forget(ex::kMessages, ex::kStatusCode);
   stale_ = true;
   refresh();
 }
@@ -229,7 +233,7 @@ void QueueWatch::actOnAnswer(const Question& question, const std::string& result
     log_.note("the answer was for " + name + ", which has ended: nothing done");
     return;
   }
-  if (isCancelAnswer(result)) {
+  if (ex::cancelsJob(result)) {
     reportOperation(server_.cancelJob(question.jobId), "cancel " + name, question, result);
     return;
   }

@@ -4,13 +4,18 @@
 # TARGET's users under its full name, so they write
 # #include "monitor/core/orvo_usb.h" while nothing else of the tree becomes
 # reachable. The folder is linked into a per-target include root in the build
-# tree.
+# tree. A header-only (INTERFACE) library exports it the same way.
 function(qz_public_folder target folder)
   set(root ${CMAKE_BINARY_DIR}/include/${target})
   get_filename_component(parent ${root}/${folder} DIRECTORY)
   file(MAKE_DIRECTORY ${parent})
   file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
-  target_include_directories(${target} PUBLIC ${root})
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${root})
+  else()
+    target_include_directories(${target} PUBLIC ${root})
+  endif()
 endfunction()
 
 # A platform library: platform/NAME/include is public, platform/NAME/src

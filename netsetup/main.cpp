@@ -1,7 +1,7 @@
 // lan_setter: the network setup tool. Without arguments the setup dialog
 // on the process's dialog host (QZ3317VT_UI);
 // --find and --save run its workflow from the command line
-// (netsetup/scripted_run.h).
+// (netsetup/core/scripted_run.h).
 #include <iostream>
 #include <string_view>
 #include <vector>
@@ -9,8 +9,8 @@
 #include "base/diagnostics.h"
 #include "base/program_info.h"
 #include "base/standard_streams.h"
-#include "netsetup/lan_setter_app.h"
-#include "netsetup/scripted_run.h"
+#include "netsetup/ui/lan_setter_app.h"
+#include "netsetup/core/scripted_run.h"
 
 int main(int argc, char** argv) {
   platform::base::protectStandardStreams();

@@ -4,6 +4,7 @@
 
 #include "monitor/core/ppl_w3.h"
 #include "monitor/core/request_words.h"
+#include "monitor/exchange/exchange_keys.h"
 #include "text/codepage.h"
 #include "ui/message_box.h"
 #include "profile/profile.h"
@@ -22,16 +23,19 @@ constexpr int kAttempts = 3;
 
 int CPPL_W3::RunCommandBatch() {
   namespace profile = platform::profile;
-  profile::writeString(exchangeFile_, "DRVCMD", "Run", "1");
-  int count = std::min(profile::getInt(exchangeFile_, "DRVCMD", "MaxCount", 0), kMaxBatchCommands);
+  namespace ex = exchange;
+  profile::writeString(exchangeFile_, ex::kCommandBatch, ex::kBatchRun, "1");
+  int count = std::min(profile::getInt(exchangeFile_, ex::kCommandBatch, ex::kBatchCount, 0),
+                       kMaxBatchCommands);
   int result = 0;
   for (int i = 1; i <= count; ++i) {
-    auto command = profile::getString(exchangeFile_, "DRVCMD", "Cmd" + std::to_string(i), "0",
+    auto command = profile::getString(exchangeFile_, ex::kCommandBatch,
+                                      std::string(ex::kBatchCommandPrefix) + std::to_string(i), "0",
                                       kCommandBuffer);
     result = command.empty() ? 0 : SendBatchCommand(command + ";");
   }
-  profile::writeString(exchangeFile_, "DRVCMD", "Result", std::to_string(result));
-  profile::writeString(exchangeFile_, "DRVCMD", "Run", "0");
+  profile::writeString(exchangeFile_, ex::kCommandBatch, ex::kBatchResult, std::to_string(result));
+  profile::writeString(exchangeFile_, ex::kCommandBatch, ex::kBatchRun, "0");
   return result;
 }
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdlib>
 
+#include "monitor/exchange/exchange_keys.h"
+
 namespace monitor {
 
 namespace {
@@ -65,10 +67,10 @@ std::int32_t ValueAfterEquals(std::string_view text) {
 bool mapItemEntry(const StatusEntry& entry, DeviceFields& fields, std::vector<ProfileWrite>& writes) {
   auto v = valueText(entry.secondText);
   auto get = [&](std::string_view key, std::string_view value) {
-    writes.push_back({"DRVGET", key, std::string(value)});
+    writes.push_back({exchange::kDeviceValues, key, std::string(value)});
   };
   auto set = [&](std::string_view key, std::string value) {
-    writes.push_back({"DRVSET", key, std::move(value)});
+    writes.push_back({exchange::kDeviceSettings, key, std::move(value)});
   };
   switch (entry.code) {
     case 200:

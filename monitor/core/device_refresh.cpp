@@ -6,6 +6,7 @@
 #include "monitor/core/device_mapping.h"
 #include "monitor/core/ppl_w3.h"
 #include "monitor/core/request_words.h"
+#include "monitor/exchange/exchange_keys.h"
 #include "profile/profile.h"
 
 namespace monitor {
@@ -15,8 +16,10 @@ bool CPPL_W3::ReadVersion() {
   if (!usb_.Transact(request_, 3)) return false;
   const auto& entry = usb_.status().entries[0];
   namespace profile = platform::profile;
-  profile::writeString(exchangeFile_, "DRVGET", "FWVersion", valueText(entry.firstText));
-  profile::writeString(exchangeFile_, "DRVGET", "OPLVersion", valueText(entry.secondText).substr(0, 3));
+  profile::writeString(exchangeFile_, exchange::kDeviceValues, "FWVersion",
+                       valueText(entry.firstText));
+  profile::writeString(exchangeFile_, exchange::kDeviceValues, "OPLVersion",
+                       valueText(entry.secondText).substr(0, 3));
   return true;
 }
 

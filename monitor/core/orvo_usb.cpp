@@ -5,13 +5,17 @@
 #include <cstring>
 
 #include "base/diagnostics.h"
-#include "text/codepage.h"
+#include "monitor/exchange/exchange_keys.h"
 #include "profile/profile.h"
+#include "usb/printer_lookup.h"
 
 namespace monitor {
 
 namespace {
-constexpr std::string_view kPrinterMatch = "usb\\vid_7a3c&pid_5b21";
+
+using platform::usb::InterfaceClass;
+using platform::usb::PipeKind;
+
 }  // namespace
 
 COrvoUsb::COrvoUsb(platform::usb::Bus& bus) : bus_(bus) {}
@@ -38,11 +42,11 @@ bool COrvoUsb::reopenLink() {
 // Transactions fail at once without a word while the link is down, so one
 // line says why: no printer on the bus, or one that cannot be opened.
 void COrvoUsb::reportLinkFailure() {
-  auto path = searchPrinter(kMaxDevicePath);
+  auto path = platform::usb::findPrinter(bus_, InterfaceClass::Printing, kMaxDevicePath);
   std::string report =
-      path.empty()
+      !path
           ? "no printer found: no USB printing interface of a QZ3317VT (vendor 7A3C, product 5B21)"
-          : "printer found at " + path +
+          : "printer found at " + *path +
                 " but it cannot be opened (device permissions, or another program holds its "
                 "interface)";
   if (report == lastLinkReport_) return;
@@ -50,32 +54,20 @@ void COrvoUsb::reportLinkFailure() {
   platform::base::reportProblem(report);
 }
 
-std::string COrvoUsb::searchPrinter(std::size_t maxPathLength) {
-  auto devices = bus_.listDevices(platform::usb::InterfaceClass::Printing);
-  if (!devices) return {};
-  // Only the first device that matches is considered, even when its
-  // interface turns out to be unusable.
-  auto match = std::find_if(devices->begin(), devices->end(), [](const auto& device) {
-    if (device.hardwareIds.empty()) return false;
-    return platform::text::lowerAnsi(device.hardwareIds.front()).starts_with(kPrinterMatch);
-  });
-  if (match == devices->end() || !match->devicePath) return {};
-  if (match->devicePath->size() > maxPathLength) return {};
-  return *match->devicePath;
-}
-
 bool COrvoUsb::FindPrinterPath(std::size_t maxPathLength) {
-  auto path = searchPrinter(maxPathLength);
-  if (path.empty()) return false;
-  if (!bus_.open(path, platform::usb::Access::ReadWrite)) return false;
+  auto path = platform::usb::findPrinter(bus_, InterfaceClass::Printing, maxPathLength);
+  if (!path) return false;
+  if (!bus_.open(*path, platform::usb::Access::ReadWrite)) return false;
   // The pipe paths are kept whole: a device path at the length limit plus
   // its pipe suffix is longer than the limit but still names the pipe.
-  writePipePath_ = path + "\\PIPE00";
-  readPipePath_ = path + "\\PIPE01";
+  writePipePath_ = platform::usb::pipePath(*path, InterfaceClass::Printing, PipeKind::WritePipe);
+  readPipePath_ = platform::usb::pipePath(*path, InterfaceClass::Printing, PipeKind::ReadPipe);
   return true;
 }
 
-bool COrvoUsb::IsPrinterPresent() { return !searchPrinter(kMaxDevicePath).empty(); }
+bool COrvoUsb::IsPrinterPresent() {
+  return platform::usb::findPrinter(bus_, InterfaceClass::Printing, kMaxDevicePath).has_value();
+}
 
 bool COrvoUsb::OpenPipes(PipeSelection selection) {
   using platform::usb::Access;
@@ -140,7 +132,8 @@ std::size_t COrvoUsb::ReadPipe(std::span<std::uint8_t> buffer) {
 void COrvoUsb::writeReadDataFlag(bool holding) const {
   // A link with no exchange file (the CUPS backend's) has no driver to tell.
   if (exchangeFile_.empty()) return;
-  platform::profile::writeString(exchangeFile_, "DRVMSG", "STMreaddata", holding ? "1" : "0");
+  platform::profile::writeString(exchangeFile_, exchange::kMessages, exchange::kReadData,
+                                 holding ? "1" : "0");
 }
 
 }  // namespace monitor

@@ -76,8 +76,6 @@ class COrvoUsb {
   StatusList& status() { return status_; }
 
  private:
-  // The printer's device path, or empty when it is not found.
-  std::string searchPrinter(std::size_t maxPathLength);
   void reportLinkFailure();
 
   platform::usb::Bus& bus_;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/diagnostics.h"
+#include "monitor/exchange/exchange_keys.h"
 #include "text/codepage.h"
 #include "profile/profile.h"
 
@@ -74,8 +75,8 @@ bool CStmApp::InitInstance(COrvoUsb& usb, CPPL_W3& printer) {
   runMode_ = runModeFromKeyword(keyword);
   reportUnknownKeyword(keyword);
 
-  auto port = platform::profile::getString(printer.exchangeFile(), "DRVSPA", "zPort", "NONE",
-                                           kPortBuffer);
+  auto port = platform::profile::getString(printer.exchangeFile(), exchange::kSpool,
+                                           exchange::kPort, "NONE", kPortBuffer);
   portNumber_ = portNumberFromSetting(port);
   // The link is opened here for the modes that talk to the printer; the
   // status window opens it again whenever it finds it down. A parallel port

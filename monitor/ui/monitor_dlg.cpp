@@ -9,6 +9,7 @@
 #include "base/registry.h"
 #include "monitor/core/request_words.h"
 #include "monitor/core/status_table.h"
+#include "monitor/exchange/exchange_keys.h"
 #include "monitor/ui/job_info.h"
 #include "monitor/ui/message_texts.h"
 #include "monitor/ui/monitor_resources.h"
@@ -20,6 +21,7 @@
 namespace monitor {
 
 namespace profile = platform::profile;
+namespace ex = exchange;
 using platform::ui::ShowMode;
 
 namespace {
@@ -42,12 +44,12 @@ CMonitorDlg::CMonitorDlg(CPPL_W3& printer, bool alertMode, std::int16_t portNumb
 CMonitorDlg::~CMonitorDlg() { destroyWindow(); }
 
 void CMonitorDlg::WriteStatusCommand() {
-  writeMessageKey("msgCmd", std::to_string(static_cast<int>(kStatus)));
+  writeMessageKey(ex::kCommand, std::to_string(static_cast<int>(kStatus)));
 }
 
-void CMonitorDlg::writeMessageKey(const char* key, const std::string& value) {
+void CMonitorDlg::writeMessageKey(std::string_view key, std::string_view value) {
   // A failed write is ignored: the driver reads the keys it finds.
-  profile::writeString(printer_.exchangeFile(), "DRVMSG", key, value);
+  profile::writeString(printer_.exchangeFile(), ex::kMessages, key, value);
 }
 
 void CMonitorDlg::onInitDialog() {
@@ -58,7 +60,7 @@ void CMonitorDlg::onInitDialog() {
   ResetDailyReminders();
   AddTrayIcon();
   resultWritten_ = false;
-  writeMessageKey("msgWorking", "1");
+  writeMessageKey(ex::kWorking, "1");
   popupPending_ = !isMinimised();
   openedByUser_ = false;
   RefreshStatus(1);
@@ -84,7 +86,7 @@ void CMonitorDlg::PlaceWindow() {
 }
 
 std::int32_t CMonitorDlg::readMonitorTime() const {
-  return profile::getInt(printer_.exchangeFile(), "DRVDRV", "MonitorTime", 3);
+  return profile::getInt(printer_.exchangeFile(), ex::kDriverSettings, ex::kMonitorTime, 3);
 }
 
 std::string CMonitorDlg::readWebsite() const {
@@ -113,14 +115,15 @@ void CMonitorDlg::onTimer(int id) {
 int CMonitorDlg::RefreshStatus(std::int32_t flag) {
   if (flag == 0) return 1;
   const auto& file = printer_.exchangeFile();
-  tonerLowNotice_ = static_cast<std::int16_t>(profile::getInt(file, "DRVDRV", "TonerLow", 2));
+  tonerLowNotice_ = static_cast<std::int16_t>(
+      profile::getInt(file, ex::kDriverSettings, ex::kTonerLowNotice, 2));
 
   std::int32_t code;
   if (portNumber_ == 0) {
     code = kNoUsbPortCode;
     shownIndex_ = 0;
   } else {
-    code = profile::getInt(file, "DRVMSG", "msgCode", 10001);
+    code = profile::getInt(file, ex::kMessages, ex::kStatusCode, 10001);
     // A communication error the driver reports is ignored while the
     // printer is on the bus; a link that is down is opened again first, so
     // that the next answer reaches a printer that came back.
@@ -129,7 +132,7 @@ int CMonitorDlg::RefreshStatus(std::int32_t flag) {
   auto& status = printer_.usb().status();
   status.count = 1;
   status.entries[0].code = code;
-  printing_ = profile::getInt(file, "DRVSPA", "Printing", 0);
+  printing_ = profile::getInt(file, ex::kSpool, ex::kPrinting, 0);
 
   auto row = EvaluateStatus();
   const auto& entry = kStatusTable[static_cast<std::size_t>(row)];
@@ -313,7 +316,7 @@ void CMonitorDlg::openFromTray() {
 
 void CMonitorDlg::exitFromTray() {
   RemoveTrayIcon();
-  writeMessageKey("STMreaddata", "0");
+  writeMessageKey(ex::kReadData, "0");
   postQuit();
 }
 
@@ -338,36 +341,36 @@ void CMonitorDlg::onControlCommand(int id) {
 }
 
 void CMonitorDlg::continueFirst() {
-  writeMessageKey("msgResult", "0");
+  writeMessageKey(ex::kAnswer, ex::kAnswerContinue);
   FinishInteraction();
 }
 
 void CMonitorDlg::continueSecond() {
-  writeMessageKey("msgResult", "0");
+  writeMessageKey(ex::kAnswer, ex::kAnswerContinue);
   FinishInteraction();
 }
 
 void CMonitorDlg::cancelJob() {
-  auto sending = profile::getInt(printer_.exchangeFile(), "DRVMSG", "msgSending", 0);
+  auto sending = profile::getInt(printer_.exchangeFile(), ex::kMessages, ex::kSending, 0);
   if (sending != 0) {
-    writeMessageKey("msgResult", "4");
+    writeMessageKey(ex::kAnswer, ex::kAnswerCancelSending);
   } else {
-    // Its outcome is not used: "68" tells the driver the job was dropped
+    // Its outcome is not used: the answer tells the driver the job was dropped
     // here, whether or not the printer answered.
     printer_.SendCancelJob();
-    writeMessageKey("msgResult", "68");
+    writeMessageKey(ex::kAnswer, ex::kAnswerCancelAtPrinter);
   }
   FinishInteraction();
 }
 
 void CMonitorDlg::FinishInteraction() {
-  writeMessageKey("msgRun", "0");
+  writeMessageKey(ex::kRun, "0");
   resultWritten_ = true;
   if (alertFlag_ != 0) {
     onOk();
     return;
   }
-  writeMessageKey("msgCode", "1001");
+  writeMessageKey(ex::kStatusCode, ex::kAnsweredCodeText);
   onTimer(kStatusTimer);
 }
 
@@ -376,11 +379,11 @@ void CMonitorDlg::closeAction() {
   auto before = redrawSkipCounter_;
   redrawSkipCounter_ = static_cast<std::int8_t>(before > 10 ? 0 : before + 1);
   if (!resultWritten_) {
-    writeMessageKey("msgResult", "0");
+    writeMessageKey(ex::kAnswer, ex::kAnswerContinue);
     resultWritten_ = true;
   }
-  writeMessageKey("msgWorking", "0");
-  writeMessageKey("msgRun", "0");
+  writeMessageKey(ex::kWorking, "0");
+  writeMessageKey(ex::kRun, "0");
   showWindow(ShowMode::Hide);
 }
 
@@ -388,18 +391,18 @@ void CMonitorDlg::onClose() { closeAction(); }
 
 void CMonitorDlg::onOk() {
   if (!resultWritten_) {
-    writeMessageKey("msgResult", "0");
+    writeMessageKey(ex::kAnswer, ex::kAnswerContinue);
     resultWritten_ = true;
   }
-  writeMessageKey("msgWorking", "0");
-  writeMessageKey("msgRun", "0");
+  writeMessageKey(ex::kWorking, "0");
+  writeMessageKey(ex::kRun, "0");
   endDialog(platform::ui::kCommandOk);
 }
 
 void CMonitorDlg::onCancel() {
-  writeMessageKey("msgResult", "0");
-  writeMessageKey("msgRun", "0");
-  writeMessageKey("msgWorking", "0");
+  writeMessageKey(ex::kAnswer, ex::kAnswerContinue);
+  writeMessageKey(ex::kRun, "0");
+  writeMessageKey(ex::kWorking, "0");
   endDialog(platform::ui::kCommandCancel);
 }
 
@@ -411,15 +414,15 @@ void CMonitorDlg::ResetDailyReminders() {
   int month = local.tm_mon + 1;
   int day = local.tm_mday;
   const auto& file = printer_.exchangeFile();
-  if (profile::getInt(file, "DRVSET", "Year", 0) == year &&
-      profile::getInt(file, "DRVSET", "Month", 0) == month &&
-      profile::getInt(file, "DRVSET", "Day", 0) == day)
+  if (profile::getInt(file, ex::kDeviceSettings, ex::kResetYear, 0) == year &&
+      profile::getInt(file, ex::kDeviceSettings, ex::kResetMonth, 0) == month &&
+      profile::getInt(file, ex::kDeviceSettings, ex::kResetDay, 0) == day)
     return;
-  profile::writeString(file, "DRVSET", "Year", std::to_string(year));
-  profile::writeString(file, "DRVSET", "Month", std::to_string(month));
-  profile::writeString(file, "DRVSET", "Day", std::to_string(day));
-  profile::writeString(file, "DRVSET", "TonerLow", "0");
-  profile::writeString(file, "DRVSET", "PopupOrder", "0");
+  profile::writeString(file, ex::kDeviceSettings, ex::kResetYear, std::to_string(year));
+  profile::writeString(file, ex::kDeviceSettings, ex::kResetMonth, std::to_string(month));
+  profile::writeString(file, ex::kDeviceSettings, ex::kResetDay, std::to_string(day));
+  profile::writeString(file, ex::kDeviceSettings, ex::kTonerLowReminder, "0");
+  profile::writeString(file, ex::kDeviceSettings, ex::kOrderReminder, "0");
 }
 
 void CMonitorDlg::orderConsumables() { OpenOrderSite(readWebsite()); }

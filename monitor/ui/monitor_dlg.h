@@ -86,7 +86,7 @@ class CMonitorDlg : public platform::ui::Dialog {
   void popUp();
   std::int32_t readMonitorTime() const;
   std::string readWebsite() const;
-  void writeMessageKey(const char* key, const std::string& value);
+  void writeMessageKey(std::string_view key, std::string_view value);
 
   CPPL_W3& printer_;
   platform::base::Clock& clock_;

@@ -5,9 +5,13 @@
 // timing, its policies, the programs started) stays in bridge_process_test.
 #include <gtest/gtest.h>
 
+#include <errno.h>
+
 #include <chrono>
+#include <initializer_list>
 #include <map>
 #include <set>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -256,10 +260,16 @@ class DiscoveryOnFakeServer : public WatchOnFakeServer {
   bridge::WatchedQueues queues(std::vector<std::string> names) {
     return bridge::WatchedQueues(std::move(names), server, recorded, settings, "host", log, starter);
   }
+  // The log's lines as this program writes them: its own name first.
+  static std::string lines(std::initializer_list<std::string_view> texts) {
+    std::string all;
+    for (auto text : texts) (((all += program_invocation_short_name) += ": ") += text) += '\n';
+    return all;
+  }
 };
 
 TEST_F(DiscoveryOnFakeServer, FindsThePrintersQueuesAndOnesAddedLater) {
-  server.addQueue({"office", "ipp://10.0.0.9/", "Other Printer", QueueState::Idle, {}});
+  server.addQueue({"office", "ipp://office.invalid/", "Other Printer", QueueState::Idle, {}});
   auto watched = queues({});
   watched.discover();
   EXPECT_EQ(watched.names(), std::vector<std::string>{"q"});
@@ -269,20 +279,17 @@ TEST_F(DiscoveryOnFakeServer, FindsThePrintersQueuesAndOnesAddedLater) {
 }
 
 TEST_F(DiscoveryOnFakeServer, NamedQueuesOnlyAndAMissingOneIsOneLineUntilItComes) {
-  server.addQueue({"office", "ipp://10.0.0.9/", "Other Printer", QueueState::Idle, {}});
+  server.addQueue({"office", "ipp://office.invalid/", "Other Printer", QueueState::Idle, {}});
   auto watched = queues({"office", "later"});
   ::testing::internal::CaptureStderr();
   watched.discover();
   watched.discover();
-  server.addQueue({"later", "ipp://10.0.0.8/", "Other Printer", QueueState::Idle, {}});
+  server.addQueue({"later", "ipp://later.invalid/", "Other Printer", QueueState::Idle, {}});
   watched.discover();
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(watched.names(), (std::vector<std::string>{"later", "office"}));
-  EXPECT_EQ(err,
-            "qz3317vt-bridge: watching queue office (network)\n"
-            "qz3317vt-bridge: queue later does not exist (yet); looking again\n"
-            "qz3317vt-bridge: watching queue later (network)\n"
-            "qz3317vt-bridge: queue later is there\n");
+  EXPECT_EQ(err, lines({"watching queue office (network)", "queue later does not exist (yet); looking again",
+                        "watching queue later (network)", "queue later is there"}));
 }
 
 TEST_F(DiscoveryOnFakeServer, AServerThatDoesNotAnswerIsOneLineUntilItDoes) {
@@ -294,10 +301,8 @@ TEST_F(DiscoveryOnFakeServer, AServerThatDoesNotAnswerIsOneLineUntilItDoes) {
   server.answerNormally(Call::Queues);
   watched.discover();
   std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err,
-            "qz3317vt-bridge: the print server does not answer (the test server answers so); looking again\n"
-            "qz3317vt-bridge: the print server answers again\n"
-            "qz3317vt-bridge: watching queue q (USB)\n");
+  EXPECT_EQ(err, lines({"the print server does not answer (the test server answers so); looking again",
+                        "the print server answers again", "watching queue q (USB)"}));
 }
 
 TEST_F(DiscoveryOnFakeServer, TheStopEndsEverySubscription) {

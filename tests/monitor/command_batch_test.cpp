@@ -1,7 +1,7 @@
 // Driver command batches: what is sent, the result, and the failure box.
 #include <gtest/gtest.h>
 
-#include "fake_usb_bus.h"
+#include "tests/support/fake_usb_bus.h"
 #include "monitor/core/ppl_w3.h"
 #include "ui/message_box.h"
 #include "profile/profile.h"

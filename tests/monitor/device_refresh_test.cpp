@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "base/fake_clock.h"
-#include "fake_usb_bus.h"
+#include "tests/support/fake_usb_bus.h"
 #include "monitor/core/ppl_w3.h"
 #include "monitor/core/request_words.h"
 #include "profile/profile.h"

@@ -5,7 +5,7 @@
 
 #include "tests/support/case_names.h"
 
-#include "fake_usb_bus.h"
+#include "tests/support/fake_usb_bus.h"
 #include "monitor/core/ppl_w3.h"
 #include "tests/support/temp_root.h"
 

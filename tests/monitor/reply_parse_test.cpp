@@ -8,7 +8,7 @@
 
 #include "monitor/core/orvo_usb.h"
 #include "monitor/core/status_entry.h"
-#include "fake_usb_bus.h"
+#include "tests/support/fake_usb_bus.h"
 
 namespace monitor {
 namespace {

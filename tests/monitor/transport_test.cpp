@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "fake_usb_bus.h"
+#include "tests/support/fake_usb_bus.h"
 #include "monitor/core/orvo_usb.h"
 #include "profile/profile.h"
 #include "tests/support/temp_root.h"

@@ -1,7 +1,8 @@
-// A scripted printer for the setup tool's tests, on both of its paths: a USB
-// bus with the printer's imaging interface and a connector that reaches its
-// TCP port. Each command is answered with the replies scripted for it; what
-// was written, framed, attempted and waited for is recorded.
+// A scripted printer for the setup tool's tests, on both of its paths: the
+// tests' USB bus (tests/support/fake_usb_bus.h) with the printer's imaging
+// interface, and a connector that reaches its TCP port. Each command is
+// answered with the replies scripted for it; what was written, framed,
+// attempted and waited for is recorded.
 //
 // USB: the bytes written through one open write pipe are one command, taken
 // when the pipe closes; its replies wait in one queue, and each read takes
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <map>
 #include <memory>
@@ -23,12 +23,14 @@
 #include <vector>
 
 #include "net/connector.h"
+#include "tests/support/fake_usb_bus.h"
 #include "usb/bus.h"
 
 namespace netsetup_test {
 
-inline constexpr const char* kPrinterId = "USB\\VID_7A3C&PID_5B21&REV_0100";
-inline constexpr const char* kImagingPath = "usb#vid_7a3c&pid_5b21#6";
+// The printer's hardware identifier and device path on the tests' bus.
+inline constexpr const char* kPrinterId = testing_support::FakeUsbBus::kPrinterId;
+inline constexpr const char* kImagingPath = testing_support::FakeUsbBus::kDevicePath;
 
 using Octets = std::array<std::uint8_t, 4>;
 
@@ -39,23 +41,25 @@ inline std::string addressReply(const Octets& ip, const Octets& mask, const Octe
   return reply;
 }
 
-class FakeSetupPrinter final : public platform::usb::Bus, public platform::net::Connector {
+class FakeSetupPrinter final : public testing_support::FakeUsbBus, public platform::net::Connector {
  public:
   using Endpoint = platform::net::Endpoint;
 
   FakeSetupPrinter() {
+    onlyClass = platform::usb::InterfaceClass::Imaging;
+    onCommand = [this](const std::string& command) {
+      usbCommands.push_back(command);
+      carryOut(command);
+      for (auto& answer : repliesTo(command)) reply(answer);
+    };
     answers["CheckIP;"] = {addressReply({192, 168, 1, 20}, {255, 255, 255, 0}, {192, 168, 1, 1})};
     // A C string, as the printer sends it.
     answers["CheckMAC;"] = {std::string("MACadd:00:1B:A9:33:17:01\0", 25)};
   }
 
-  // The USB side.
+  // The USB side (the rest is the bus's): without `onUsb` the bus lists
+  // no device and opens nothing.
   bool onUsb = true;
-  std::vector<platform::usb::DeviceEntry> devices{{{kPrinterId}, std::string(kImagingPath)}};
-  bool opensFail = false;
-  std::size_t writeChunk = std::numeric_limits<std::size_t>::max();  // bytes per write call
-  int failingWriteCalls = 0;                                         // the first calls fail
-  bool stalled = false;  // writes take nothing and run out of time
 
   // The network side: where the printer listens; nothing: nowhere.
   std::optional<Endpoint> listening = Endpoint{{0xC0A80114}, 9100};  // 192.168.1.20:9100
@@ -72,30 +76,23 @@ class FakeSetupPrinter final : public platform::usb::Bus, public platform::net::
   std::map<std::string, std::vector<std::string>> answers;
 
   // What happened.
-  std::vector<std::string> opened;          // every USB path opened
-  std::vector<std::string> writeCalls;      // the bytes of each USB write call
   std::vector<std::string> usbCommands;     // what each write pipe carried
-  std::vector<std::chrono::milliseconds> readLimits;  // of each USB read
-  std::vector<std::chrono::milliseconds> writeLimits;  // of each USB write call
   std::vector<Endpoint> attempts;           // every connection attempt
   std::vector<platform::net::TcpLimits> limits;  // of each connection made
   std::vector<std::string> frames;          // what each connection carried
-  int openHandles = 0;
   int openConnections = 0;
 
   std::optional<std::vector<platform::usb::DeviceEntry>> listDevices(
       platform::usb::InterfaceClass cls) override {
-    if (cls != platform::usb::InterfaceClass::Imaging || !onUsb) {
-      return std::vector<platform::usb::DeviceEntry>{};
-    }
-    return devices;
+    if (!onUsb) return std::vector<platform::usb::DeviceEntry>{};
+    return FakeUsbBus::listDevices(cls);
   }
 
   std::unique_ptr<platform::usb::Handle> open(std::string_view path,
-                                              platform::usb::Access) override {
+                                              platform::usb::Access access) override {
+    if (onUsb) return FakeUsbBus::open(path, access);
     opened.emplace_back(path);
-    if (opensFail || !onUsb) return nullptr;
-    return std::make_unique<Pipe>(*this, path.ends_with("\\1"));
+    return nullptr;
   }
 
   platform::net::ConnectResult connect(const Endpoint& peer,
@@ -128,49 +125,6 @@ class FakeSetupPrinter final : public platform::usb::Bus, public platform::net::
     auto it = answers.find(command);
     return it == answers.end() ? std::vector<std::string>{} : it->second;
   }
-
-  class Pipe final : public platform::usb::Handle {
-   public:
-    Pipe(FakeSetupPrinter& printer, bool writePipe) : printer_(printer), writePipe_(writePipe) {
-      ++printer_.openHandles;
-    }
-    ~Pipe() override {
-      --printer_.openHandles;
-      if (!writePipe_ || written_.empty()) return;
-      printer_.usbCommands.push_back(written_);
-      printer_.carryOut(written_);
-      for (auto& reply : printer_.repliesTo(written_)) printer_.usbQueue_.push_back(reply);
-    }
-    platform::usb::WriteResult write(std::span<const std::uint8_t> data,
-                                     std::chrono::milliseconds limit) override {
-      printer_.writeLimits.push_back(limit);
-      if (printer_.stalled) return {false, 0, true};
-      auto n = std::min(data.size(), printer_.writeChunk);
-      std::string bytes(reinterpret_cast<const char*>(data.data()), n);
-      printer_.writeCalls.push_back(bytes);
-      if (printer_.failingWriteCalls > 0) {
-        --printer_.failingWriteCalls;
-        return {false, 0};
-      }
-      written_ += bytes;
-      return {true, n};
-    }
-    platform::usb::ReadResult read(std::span<std::uint8_t> buffer,
-                                   std::chrono::milliseconds limit) override {
-      printer_.readLimits.push_back(limit);
-      if (printer_.usbQueue_.empty()) return {platform::usb::ReadStatus::TimedOut, 0};
-      std::string reply = printer_.usbQueue_.front();
-      printer_.usbQueue_.pop_front();
-      auto n = std::min(reply.size(), buffer.size());
-      std::copy_n(reply.begin(), n, buffer.begin());
-      return {platform::usb::ReadStatus::Completed, n};
-    }
-
-   private:
-    FakeSetupPrinter& printer_;
-    bool writePipe_;
-    std::string written_;
-  };
 
   class Socket final : public platform::net::Connection {
    public:
@@ -208,8 +162,6 @@ class FakeSetupPrinter final : public platform::usb::Bus, public platform::net::
     std::string inbox_;
     bool replied_ = false;
   };
-
-  std::deque<std::string> usbQueue_;
 };
 
 }  // namespace netsetup_test

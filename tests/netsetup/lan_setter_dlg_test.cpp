@@ -5,8 +5,8 @@
 
 #include <sstream>
 
-#include "netsetup/lan_setter_dlg.h"
-#include "netsetup/setup_texts.h"
+#include "netsetup/ui/lan_setter_dlg.h"
+#include "netsetup/core/setup_texts.h"
 #include "setup_fixture.h"
 #include "ui/headless_host.h"
 
@@ -104,7 +104,7 @@ TEST_F(SetupDialog, DoubtfulSettingsAreSentOnlyAfterAYes) {
 
 TEST_F(SetupDialog, FindWithoutAPrinterSaysSoInABoxThenInTheStatusLine) {
   printer.onUsb = false;
-  printer.devices.clear();
+  printer.devices->clear();
   printer.listening.reset();
   setLocalIp("192.168.1.20");
   open();

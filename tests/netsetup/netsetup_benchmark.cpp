@@ -15,8 +15,8 @@
 #include "base/unique_fd.h"
 #include "net/connector.h"
 #include "net/ipv4.h"
-#include "netsetup/setup_form.h"
-#include "netsetup/setup_workflow.h"
+#include "netsetup/core/setup_form.h"
+#include "netsetup/core/setup_workflow.h"
 #include "tests/support/printer_process.h"
 #include "usb/bus.h"
 

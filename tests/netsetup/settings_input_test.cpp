@@ -5,9 +5,9 @@
 #include <set>
 
 #include "net/ipv4.h"
-#include "netsetup/address_field.h"
-#include "netsetup/scripted_run.h"
-#include "netsetup/settings_check.h"
+#include "netsetup/core/address_field.h"
+#include "netsetup/core/scripted_run.h"
+#include "netsetup/core/settings_check.h"
 #include "tests/support/case_names.h"
 
 namespace netsetup_test {

@@ -2,8 +2,8 @@
 // the TCP connection, and the parses of the address and MAC replies.
 #include <gtest/gtest.h>
 
-#include "netsetup/setup_commands.h"
-#include "netsetup/setup_link.h"
+#include "netsetup/core/setup_commands.h"
+#include "netsetup/core/setup_link.h"
 #include "setup_fixture.h"
 #include "tests/support/bytes.h"
 

@@ -9,7 +9,7 @@
 
 #include "fake_setup_printer.h"
 #include "net/connector.h"
-#include "netsetup/setup_link.h"
+#include "netsetup/core/setup_link.h"
 #include "profile/profile.h"
 #include "tests/support/installed.h"
 #include "tests/support/temp_root.h"

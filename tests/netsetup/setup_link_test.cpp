@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "base/folders.h"
-#include "netsetup/setup_link.h"
+#include "netsetup/core/setup_link.h"
 #include "setup_fixture.h"
 #include "tests/support/case_names.h"
 #include "tests/support/loopback_peer.h"
@@ -92,7 +92,7 @@ class UsbLink : public SetupFixture {
 TEST_F(UsbLink, WriteCompletesInThreePartialCalls) {
   printer.writeChunk = 3;
   EXPECT_TRUE(send("CheckIP;"));
-  EXPECT_EQ(printer.writeCalls, (std::vector<std::string>{"Che", "ckI", "P;"}));
+  EXPECT_EQ(printer.written, (std::vector<std::string>{"Che", "ckI", "P;"}));
   EXPECT_EQ(printer.usbCommands, std::vector<std::string>{"CheckIP;"});
   EXPECT_EQ(printer.opened, std::vector<std::string>{std::string(kImagingPath) + "\\1"});
 }
@@ -100,14 +100,14 @@ TEST_F(UsbLink, WriteCompletesInThreePartialCalls) {
 TEST_F(UsbLink, BytesLeftAfterThreeCallsFailTheSend) {
   printer.writeChunk = 2;
   EXPECT_FALSE(send("CheckIP;"));
-  EXPECT_EQ(printer.writeCalls.size(), 3u);
+  EXPECT_EQ(printer.written.size(), 3u);
   EXPECT_EQ(printer.openHandles, 0);
 }
 
 TEST_F(UsbLink, AFailedCallIsFollowedByTheNext) {
   printer.failingWriteCalls = 2;
   EXPECT_TRUE(send("CheckIP;"));
-  EXPECT_EQ(printer.writeCalls.size(), 3u);
+  EXPECT_EQ(printer.written.size(), 3u);
   printer.failingWriteCalls = 3;
   EXPECT_FALSE(send("CheckIP;"));
 }
@@ -133,7 +133,7 @@ TEST_F(UsbLink, APrinterThatTakesNoDataFailsTheSend) {
 TEST_F(UsbLink, WritePipeThatCannotBeOpenedFailsTheSend) {
   printer.opensFail = true;
   EXPECT_FALSE(send("CheckIP;"));
-  EXPECT_TRUE(printer.writeCalls.empty());
+  EXPECT_TRUE(printer.written.empty());
 }
 
 TEST_F(UsbLink, AShortAddressReplyIsNone) {

@@ -3,9 +3,9 @@
 // compared byte for byte in code page 936.
 #include <gtest/gtest.h>
 
-#include "netsetup/setup_form.h"
-#include "netsetup/setup_texts.h"
-#include "netsetup/setup_workflow.h"
+#include "netsetup/core/setup_form.h"
+#include "netsetup/core/setup_texts.h"
+#include "netsetup/core/setup_workflow.h"
 #include "setup_fixture.h"
 #include "tests/support/loopback_peer.h"
 #include "text/codepage.h"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # `cmake --install` of a build tree into a staging folder: every program and
-# tool of the program list lands in bin/ and nothing else does, the udev
-# rule in its rules folder (outside the prefix), and an install that cannot
-# write the rule still succeeds and says so.
+# tool of the program list lands in bin/ and nothing else does, the desktop
+# module where the installed programs look for it, the udev rule in its
+# rules folder (outside the prefix), and an install that cannot write the
+# rule still succeeds and says so.
 #
 #   install_test.sh SOURCE_DIR BUILD_DIR BINDIR DIR/PROGRAM...
 # (each program's place under the prefix, from the program list)
@@ -42,6 +43,19 @@ QZ3317VT_ROOT=$stage/root "$stage/full/opt/qz/bin/qz3317vt-root" init >"$stage/r
   fail "qz3317vt-root init failed: $(cat "$stage/root.log")"
 cmp -s "$stage/root/Windows/System32/spool/drivers/x64/3/QZ3317VT_RES.DAT" "$source/packaging/QZ3317VT_RES.DAT" ||
   fail "qz3317vt-root init did not place the installed resource texts"
+
+# The installed monitor finds the installed desktop module (the build's
+# module beside the build's programs is out of its reach): on Qt's
+# offscreen platform its window saves its picture and ends.
+run=$stage/run
+mkdir -p "$run"
+QZ3317VT_ROOT=$run QZ3317VT_USB=sim QZ3317VT_UI=desktop QZ3317VT_UI_TICKS=driven \
+  QT_QPA_PLATFORM=offscreen \
+  QZ3317VT_UI_SNAPSHOT=$run/window.png XDG_RUNTIME_DIR=$run \
+  LSAN_OPTIONS=suppressions=$source/tests/support/toolkit_leaks.supp \
+  "$stage/full/opt/qz/bin/QZ3317VT_PSM" STM </dev/null >"$run/out" 2>"$run/err" ||
+  fail "the installed monitor failed: $(cat "$run/err")"
+[ -s "$run/window.png" ] || fail "the installed monitor did not find its desktop module: $(cat "$run/err")"
 
 # A file where the rules folder should be: the rule is skipped, the rest
 # installed, and the install still ends well.

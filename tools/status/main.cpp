@@ -21,6 +21,7 @@
 #include "monitor/core/orvo_usb.h"
 #include "monitor/core/ppl_w3.h"
 #include "monitor/core/stm_app.h"
+#include "monitor/exchange/exchange_keys.h"
 #include "profile/profile.h"
 #include "text/codepage.h"
 #include "tools/status/device_report.h"
@@ -65,8 +66,8 @@ status_tool::KeyValues readSection(const std::filesystem::path& file, std::strin
 status_tool::DeviceReport collect(const monitor::CStmApp& app, monitor::COrvoUsb& usb,
                                   const monitor::CPPL_W3& printer) {
   status_tool::DeviceReport report;
-  report.portSetting = platform::profile::getString(printer.exchangeFile(), "DRVSPA", "zPort",
-                                                    "NONE", 32);
+  report.portSetting = platform::profile::getString(
+      printer.exchangeFile(), monitor::exchange::kSpool, monitor::exchange::kPort, "NONE", 32);
   if (!app.started()) {
     report.outcome = status_tool::Outcome::Busy;
   } else if (app.modeResult()) {
@@ -86,8 +87,9 @@ status_tool::DeviceReport collect(const monitor::CStmApp& app, monitor::COrvoUsb
       entry.code, platform::text::ansiToUtf8(monitor::valueText(entry.secondText))};
   report.tonerRemaining = printer.fields().tonerRemaining;
   report.drumRemaining = printer.fields().drumRemaining;
-  report.drvget = readSection(printer.exchangeFile(), "DRVGET", kDrvgetKeys);
-  report.drvset = readSection(printer.exchangeFile(), "DRVSET", kDrvsetKeys);
+  namespace ex = monitor::exchange;
+  report.drvget = readSection(printer.exchangeFile(), ex::kDeviceValues, kDrvgetKeys);
+  report.drvset = readSection(printer.exchangeFile(), ex::kDeviceSettings, kDrvsetKeys);
   return report;
 }
 

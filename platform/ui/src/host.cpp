@@ -34,9 +34,11 @@ std::filesystem::path moduleFile() {
   if (auto named = environment("QZ3317VT_UI_MODULE"); !named.empty()) return named;
   std::error_code error;
   auto program = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
-  auto beside = program / kDesktopModuleName;
+  // The build puts the module beside the programs, an install into its own
+  // folder beside bin/ (both named in platform/ui/CMakeLists.txt).
+  auto beside = program / QZ_DESKTOP_MODULE_FILE;
   if (std::filesystem::exists(beside, error)) return beside;
-  return program / ".." / "lib" / "qz3317vt" / kDesktopModuleName;
+  return program / ".." / QZ_DESKTOP_MODULE_DIR / QZ_DESKTOP_MODULE_FILE;
 }
 
 // The desktop host, or nullptr with the reason on standard error, where

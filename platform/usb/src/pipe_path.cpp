@@ -31,6 +31,13 @@ PipeName parsePipeName(std::string_view path) {
   return {path, PipeKind::Interface, std::nullopt};
 }
 
+std::string_view pipeSuffix(InterfaceClass cls, PipeKind kind) {
+  for (const auto& suffix : kSuffixes) {
+    if (suffix.cls == cls && suffix.kind == kind) return suffix.text;
+  }
+  return {};
+}
+
 bool accessFitsPipe(PipeKind kind, Access access) {
   switch (kind) {
     case PipeKind::Interface:

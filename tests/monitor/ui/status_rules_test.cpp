@@ -11,7 +11,7 @@
 #include "monitor/ui/message_texts.h"
 #include "monitor/ui/order_site.h"
 #include "monitor/ui/status_evaluation.h"
-#include "../fake_usb_bus.h"
+#include "tests/support/fake_usb_bus.h"
 #include "tests/support/case_names.h"
 #include "tests/support/temp_root.h"
 

@@ -10,7 +10,7 @@
 #include "monitor/core/ppl_w3.h"
 #include "monitor/ui/monitor_dlg.h"
 #include "profile/profile.h"
-#include "../fake_usb_bus.h"
+#include "tests/support/fake_usb_bus.h"
 #include "tests/support/temp_root.h"
 #include "ui/headless_host.h"
 

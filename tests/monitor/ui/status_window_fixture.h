@@ -15,7 +15,7 @@
 #include "monitor/ui/monitor_dlg.h"
 #include "monitor/ui/monitor_resources.h"
 #include "profile/profile.h"
-#include "../fake_usb_bus.h"
+#include "tests/support/fake_usb_bus.h"
 #include "tests/support/case_names.h"
 #include "tests/support/temp_root.h"
 #include "text/codepage.h"

@@ -11,18 +11,18 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 
-#include "layout.h"
+#include "desktop/layout.h"
 #include "monitor/core/orvo_usb.h"
 #include "monitor/core/ppl_w3.h"
 #include "monitor/ui/monitor_dlg.h"
 #include "monitor/ui/monitor_resources.h"
-#include "netsetup/setup_resources.h"
+#include "netsetup/ui/setup_resources.h"
 #include "profile/profile.h"
-#include "qt_host.h"
-#include "tests/monitor/fake_usb_bus.h"
+#include "desktop/qt_host.h"
+#include "tests/support/fake_usb_bus.h"
 #include "tests/support/temp_root.h"
 #include "text/codepage.h"
-#include "window.h"
+#include "desktop/window.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include <QTimer>
 #include <functional>
 
-#include "netsetup/lan_setter_dlg.h"
-#include "netsetup/setup_commands.h"
-#include "netsetup/setup_texts.h"
-#include "qt_host.h"
+#include "netsetup/ui/lan_setter_dlg.h"
+#include "netsetup/core/setup_commands.h"
+#include "netsetup/core/setup_texts.h"
+#include "desktop/qt_host.h"
 #include "tests/netsetup/setup_fixture.h"
-#include "window.h"
+#include "desktop/window.h"
 
 namespace {
 

@@ -26,6 +26,10 @@ struct PipeName {
 // into `path`.
 PipeName parsePipeName(std::string_view path);
 
+// The suffix that names the pipe of `kind` on an interface of class `cls`;
+// empty for PipeKind::Interface.
+std::string_view pipeSuffix(InterfaceClass cls, PipeKind kind);
+
 // Whether a handle opened with `access` may be used on a pipe of `kind`:
 // the write pipe takes Write or ReadWrite, the read pipe Read or ReadWrite,
 // the bare interface any access.

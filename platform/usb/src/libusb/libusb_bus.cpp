@@ -13,6 +13,7 @@
 #include "claim.h"
 #include "descriptors.h"
 #include "read_limit_cap.h"
+#include "test_open_handle.h"
 #include "usb/pipe_path.h"
 
 namespace platform::usb {
@@ -86,17 +87,6 @@ std::vector<std::uint8_t> portsOf(libusb_device* device) {
   if (count <= 0) return {};
   return {ports.begin(), ports.begin() + count};
 }
-
-// Stands for the whole interface after a test open; carries no pipe.
-class TestOpenHandle : public Handle {
- public:
-  WriteResult write(std::span<const std::uint8_t>, std::chrono::milliseconds) override {
-    return {};
-  }
-  ReadResult read(std::span<std::uint8_t>, std::chrono::milliseconds) override {
-    return {ReadStatus::InvalidHandle, 0};
-  }
-};
 
 class LibusbClaimOperations : public ClaimOperations {
  public:
@@ -238,6 +228,9 @@ class LibusbBus : public Bus {
  private:
   // The session, made at first use; nullptr when libusb cannot start.
   std::shared_ptr<Session> session();
+  // Opens the device at `location`; nullptr when it is not on the bus or
+  // cannot be opened.
+  DeviceHandle openDevice(const InterfaceLocation& location);
   // The interface behind a pipe: the one its open pipes share, or a newly
   // claimed one; nullptr when it cannot be had.
   std::shared_ptr<OpenInterface> openInterface(const InterfaceLocation& location,
@@ -301,17 +294,21 @@ std::unique_ptr<Handle> LibusbBus::open(std::string_view path, Access access) {
     return std::make_unique<PipeHandle>(std::move(interface), name.kind);
   }
   // The test open: the device opens and closes again; nothing is claimed.
+  if (!openDevice(*location)) return nullptr;
+  return std::make_unique<TestOpenHandle>();
+}
+
+DeviceHandle LibusbBus::openDevice(const InterfaceLocation& location) {
   auto current = session();
   if (!current) return nullptr;
   libusb_device** raw = nullptr;
   if (libusb_get_device_list(current->get(), &raw) < 0) return nullptr;
   DeviceList list(raw);
   for (libusb_device** it = list.get(); *it != nullptr; ++it) {
-    if (libusb_get_bus_number(*it) != location->bus || portsOf(*it) != location->ports) continue;
+    if (libusb_get_bus_number(*it) != location.bus || portsOf(*it) != location.ports) continue;
     libusb_device_handle* opened = nullptr;
     if (libusb_open(*it, &opened) != 0) return nullptr;
-    DeviceHandle closed(opened);
-    return std::make_unique<TestOpenHandle>();
+    return DeviceHandle(opened);
   }
   return nullptr;
 }
@@ -324,20 +321,11 @@ std::shared_ptr<OpenInterface> LibusbBus::openInterface(const InterfaceLocation&
   std::string key = devicePathFor(location) + "/" + std::to_string(static_cast<int>(cls));
   if (auto it = open_.find(key); it != open_.end()) return it->second.lock();
 
-  auto current = session();
-  if (!current) return nullptr;
-  libusb_device** raw = nullptr;
-  if (libusb_get_device_list(current->get(), &raw) < 0) return nullptr;
-  DeviceList list(raw);
-  for (libusb_device** it = list.get(); *it != nullptr; ++it) {
-    if (libusb_get_bus_number(*it) != location.bus || portsOf(*it) != location.ports) continue;
-    libusb_device_handle* opened = nullptr;
-    if (libusb_open(*it, &opened) != 0) return nullptr;
-    auto interface = claimInterface(DeviceHandle(opened), location, cls);
-    if (interface) open_[key] = interface;
-    return interface;
-  }
-  return nullptr;
+  auto device = openDevice(location);
+  if (!device) return nullptr;
+  auto interface = claimInterface(std::move(device), location, cls);
+  if (interface) open_[key] = interface;
+  return interface;
 }
 
 std::shared_ptr<OpenInterface> LibusbBus::claimInterface(DeviceHandle device,

@@ -9,6 +9,7 @@
 
 #include "base/folders.h"
 #include "read_limit_cap.h"
+#include "test_open_handle.h"
 #include "usb/pipe_path.h"
 #include "usb/sim_protocol.h"
 #include "base/unique_fd.h"
@@ -53,17 +54,6 @@ std::optional<Message> exchange(int fd, const Message& request, MessageType expe
   if (reply.type != expected) return std::nullopt;
   return reply;
 }
-
-// What is left of a bare device path once the test open has closed it.
-class TestOpenHandle : public Handle {
- public:
-  WriteResult write(std::span<const std::uint8_t>, std::chrono::milliseconds) override {
-    return {};
-  }
-  ReadResult read(std::span<std::uint8_t>, std::chrono::milliseconds) override {
-    return {ReadStatus::InvalidHandle, 0};
-  }
-};
 
 class SimPipeHandle : public Handle {
  public:

@@ -18,6 +18,7 @@
 #include "monitor/core/orvo_usb.h"
 #include "tests/support/bytes.h"
 #include "tests/support/case_names.h"
+#include "tests/support/fixture_file.h"
 #include "tests/support/printer_fixture.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_root.h"
@@ -214,26 +215,13 @@ TEST_F(LibusbOnUmockdev, InterfaceHeldByAnotherProgramIsRefusedCleanly) {
 }
 
 TEST_F(LibusbOnUmockdev, WholeRefreshOfTheBuiltMonitor) {
-  // The scenario and the file of the same run on the simulated bus.
-  start(
-      "value.SleepMode = Off\nvalue.CassettePaper = Letter\nvalue.FeedOffset = -1.5\n"
-      "value.OPLVersion = 1234\nvalue.CommMode = Full\nstatus = 44114\n");
+  // The scenario and the file of the same run on the simulated bus
+  // (MonitorLink.RefreshWritesEveryKeyInOrder).
+  start(testing_support::fixtureText("whole_refresh.scenario"));
   testing_support::writeFile(root_.exchangeFile(), kUsbPort);
   auto result = runMonitor("INI");
   ASSERT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(exchange(),
-            "[DRVSPA]\r\nzPort=USB001\r\n"
-            "[DRVMSG]\r\nSTMreaddata=0\r\n"
-            "[DRVGET]\r\nFWVersion=V1.08\r\nOPLVersion=123\r\nSleepMode=Off\r\n"
-            "CassettePaper=Letter\r\nTonerOutError=Stop\r\nFeedOffset=-1.5\r\nScanOffset=+0.0\r\n"
-            "InstalledMemory=128MB\r\nAvailableMemory=96MB\r\nTotalPages=1234\r\nJamCounts=2\r\n"
-            "GenuineTonerCount=3\r\nNonGenuineTonerCount=0\r\nGenuineToner=Yes\r\n"
-            "TonerRemain=80\r\nTonerPartNumber=QZT-3317\r\nOPCRemain=90\r\n"
-            "OPCPartNumber=QZD-3317\r\nRunPaperSource=Cassette\r\nRunPaperSize=A4\r\n"
-            "HostName=QZ3317VT\r\nUsbID=7A3C5B21\r\nCommMode=0\r\nModelID=QZ3317VT\r\n"
-            "ConFWDate=2021-06-18\r\nEngFWVer=E1.02\r\n"
-            "[DRVSET]\r\nSleepMode=0\r\nCassettePaper=1\r\nTonerOutError=1\r\nFeedOffset=-15\r\n"
-            "ScanOffset=0\r\n");
+  EXPECT_EQ(exchange(), testing_support::fixtureText("whole_refresh.ini"));
   EXPECT_EQ(printer_->requests(), sent("Version?") + sent("Features?") + sent("SER.Features?") +
                                       sent("CSICValues?") + sent("OPCValues?") +
                                       sent("USBInfo?") + sent("Status?"));
