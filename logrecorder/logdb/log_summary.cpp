@@ -54,19 +54,12 @@ std::string utf8(const std::optional<std::u16string>& value) {
   return value ? platform::text::utf16ToUtf8(*value) : std::string();
 }
 
-std::optional<std::int64_t> number(std::string_view text) {
-  std::int64_t value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
 std::optional<int> digits(std::string_view text, std::size_t minLength, std::size_t maxLength) {
   if (text.size() < minLength || text.size() > maxLength) return std::nullopt;
   if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return std::nullopt;
   }
-  return static_cast<int>(*number(text));
+  return static_cast<int>(*pagesOf(text));
 }
 
 int daysInMonth(int year, int month) {
@@ -110,7 +103,7 @@ void readTable(platform::database::CDaoDatabase& database, const SourceTable& so
       continue;
     }
     if (ranged && !inRange(*day, range)) continue;
-    auto pages = number(utf8(row[3]));
+    auto pages = pagesOf(utf8(row[3]));
     if (!pages) ++summary.unreadablePages;
     auto name = groupName(group, utf8(row[0]), utf8(row[1]), day);
     add(summary.groups[name], source.kind, pages.value_or(0));
@@ -151,6 +144,13 @@ std::size_t displayWidth(std::string_view text) {
 }
 
 }  // namespace
+
+std::optional<std::int64_t> pagesOf(std::string_view text) {
+  std::int64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
 
 std::optional<std::string> dayOf(std::string_view time) {
   auto blank = time.find(' ');

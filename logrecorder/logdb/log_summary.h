@@ -53,6 +53,10 @@ struct UsageSummary {
 // real date, and then the end of the text or a blank. Nothing otherwise.
 std::optional<std::string> dayOf(std::string_view time);
 
+// A page count: a whole decimal number with an optional minus sign and nothing
+// else. Nothing otherwise.
+std::optional<std::int64_t> pagesOf(std::string_view text);
+
 // Reads the five tables. Throws platform::database::CDaoException when a
 // table or column is missing or the engine fails.
 UsageSummary summarizeUsage(platform::database::CDaoDatabase& database, SummaryGroup group,

@@ -4,7 +4,9 @@
 //   qz3317vt-logdb list TABLE           print the rows of TABLE
 //   qz3317vt-logdb export TABLE --csv   print TABLE as CSV
 //   qz3317vt-logdb summary [--from DATE] [--to DATE] [--by user|computer|day] [--csv]
-//   qz3317vt-logdb status               the tables' row counts and the spool
+//   qz3317vt-logdb status               the tables' row counts, the spool, the last sync
+//   qz3317vt-logdb init --server SETTINGS          make the central tables on a server
+//   qz3317vt-logdb sync [--server SETTINGS [--remember]] [--workstation NAME] [--batch ROWS]
 //
 // Exit code: 0 success, 1 database failure (described on standard error,
 // with the database's path; for status, on standard output with the rest),
@@ -18,6 +20,7 @@
 #include "base/program_info.h"
 #include "base/standard_streams.h"
 #include "database/database.h"
+#include "logrecorder/logdb/central_commands.h"
 #include "logrecorder/logdb/log_admin.h"
 #include "logrecorder/logdb/log_summary.h"
 #include "logrecorder/record_paths.h"
@@ -34,7 +37,10 @@ constexpr std::string_view kUsageText =
     "       qz3317vt-logdb list TABLE\n"
     "       qz3317vt-logdb export TABLE --csv\n"
     "       qz3317vt-logdb summary [--from DATE] [--to DATE] [--by user|computer|day] [--csv]\n"
-    "       qz3317vt-logdb status\n";
+    "       qz3317vt-logdb status\n"
+    "       qz3317vt-logdb init --server SETTINGS\n"
+    "       qz3317vt-logdb sync [--server SETTINGS [--remember]] [--workstation NAME]\n"
+    "                           [--batch ROWS]\n";
 
 constexpr std::string_view kHelpText =
     "The usage log database $QZ3317VT_ROOT/ProgramData/VARN/QZ3317VT/QZ3317VT.MDB.\n"
@@ -45,8 +51,16 @@ constexpr std::string_view kHelpText =
     "  summary  jobs and pages of prints, scans and copies, in one total or per\n"
     "           user, computer or day; DATE is YYYY-MM-DD, both ends included;\n"
     "           --csv for spreadsheets\n"
-    "  status   the database, its tables' row counts, and the records kept for\n"
-    "           a later run (the spool)\n"
+    "  status   the database, its tables' row counts, the records kept for a\n"
+    "           later run (the spool), and the last sync to the central store\n"
+    "  init --server   make the central store's tables on a PostgreSQL server\n"
+    "  sync     copy the rows the central store lacks; --remember keeps SETTINGS\n"
+    "           for later syncs (the bridge syncs by itself once one is kept);\n"
+    "           --workstation names this computer there (default: host name);\n"
+    "           --batch: rows per server transaction (5000, at most 100000)\n"
+    "SETTINGS is a PostgreSQL connection URI or key-value string\n"
+    "(postgresql://host/db?sslmode=require, \"host=... dbname=...\"); a password\n"
+    "goes into ~/.pgpass or the service file, never into SETTINGS.\n"
     "Exit code: 0 success, 1 database failure, 2 usage error.\n"
     "--help and --version are taken only as the whole command line.\n";
 
@@ -96,6 +110,33 @@ std::optional<SummaryRequest> parseSummary(const std::vector<std::string_view>& 
   return request;
 }
 
+// sync's flags; nothing for a command line it cannot take.
+std::optional<logdb::SyncRequest> parseSync(const std::vector<std::string_view>& args) {
+  logdb::SyncRequest request;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    auto flag = args[i];
+    if (flag == "--remember") {
+      request.remember = true;
+      continue;
+    }
+    if (i + 1 >= args.size()) return std::nullopt;
+    auto value = std::string(args[++i]);
+    if (flag == "--server") {
+      request.server = value;
+    } else if (flag == "--workstation") {
+      request.workstation = value;
+    } else if (flag == "--batch") {
+      auto rows = logdb::pagesOf(value);
+      if (!rows || *rows < 1 || *rows > 100000) return std::nullopt;
+      request.batchRows = static_cast<std::size_t>(*rows);
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (request.remember && !request.server) return std::nullopt;
+  return request;
+}
+
 int usage() {
   std::cerr << kUsageText;
   return kUsage;
@@ -136,6 +177,13 @@ int run(const std::vector<std::string_view>& args, const std::filesystem::path& 
     logdb::initLogDatabase(path);
     std::cout << "created " << path.string() << '\n';
     return kOk;
+  }
+  if (args.size() == 3 && args[0] == "init" && args[1] == "--server") {
+    return logdb::initCentralStore(args[2], std::cout, std::cerr);
+  }
+  if (!args.empty() && args[0] == "sync") {
+    auto request = parseSync(args);
+    return request ? logdb::runSync(*request, std::cout, std::cerr) : usage();
   }
   if (!args.empty() && args[0] == "summary") {
     auto request = parseSummary(args);
