@@ -18,8 +18,10 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "database/database.h"
+#include "logrecorder/logdb/usage_facts.h"
 
 namespace logdb {
 
@@ -57,7 +59,11 @@ std::optional<std::string> dayOf(std::string_view time);
 // else. Nothing otherwise.
 std::optional<std::int64_t> pagesOf(std::string_view text);
 
-// Reads the five tables. Throws platform::database::CDaoException when a
+// Sums facts of either store (usage_facts.h).
+UsageSummary summarizeFacts(const std::vector<UsageFact>& facts, SummaryGroup group,
+                            const DayRange& range);
+
+// Reads the five tables of the local file. Throws platform::database::CDaoException when a
 // table or column is missing or the engine fails.
 UsageSummary summarizeUsage(platform::database::CDaoDatabase& database, SummaryGroup group,
                             const DayRange& range);

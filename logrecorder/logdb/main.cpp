@@ -3,7 +3,7 @@
 //   qz3317vt-logdb init                 make the database with its five tables
 //   qz3317vt-logdb list TABLE           print the rows of TABLE
 //   qz3317vt-logdb export TABLE --csv   print TABLE as CSV
-//   qz3317vt-logdb summary [--from DATE] [--to DATE] [--by user|computer|day] [--csv]
+//   qz3317vt-logdb summary [--from DATE] [--to DATE] [--by user|computer|day] [--csv] [--server SETTINGS]
 //   qz3317vt-logdb status               the tables' row counts, the spool, the last sync
 //   qz3317vt-logdb init --server SETTINGS          make the central tables on a server
 //   qz3317vt-logdb sync [--server SETTINGS [--remember]] [--workstation NAME] [--batch ROWS]
@@ -24,6 +24,7 @@
 #include "logrecorder/logdb/log_admin.h"
 #include "logrecorder/logdb/log_summary.h"
 #include "logrecorder/record_paths.h"
+#include "postgres/connection.h"
 #include "text/codepage.h"
 
 namespace {
@@ -37,6 +38,7 @@ constexpr std::string_view kUsageText =
     "       qz3317vt-logdb list TABLE\n"
     "       qz3317vt-logdb export TABLE --csv\n"
     "       qz3317vt-logdb summary [--from DATE] [--to DATE] [--by user|computer|day] [--csv]\n"
+    "                              [--server SETTINGS]\n"
     "       qz3317vt-logdb status\n"
     "       qz3317vt-logdb init --server SETTINGS\n"
     "       qz3317vt-logdb sync [--server SETTINGS [--remember]] [--workstation NAME]\n"
@@ -50,7 +52,7 @@ constexpr std::string_view kHelpText =
     "  export   print TABLE as CSV (RFC 4180, CRLF)\n"
     "  summary  jobs and pages of prints, scans and copies, in one total or per\n"
     "           user, computer or day; DATE is YYYY-MM-DD, both ends included;\n"
-    "           --csv for spreadsheets\n"
+    "           --csv for spreadsheets; --server sums the central store instead\n"
     "  status   the database, its tables' row counts, the records kept for a\n"
     "           later run (the spool), and the last sync to the central store\n"
     "  init --server   make the central store's tables on a PostgreSQL server\n"
@@ -68,6 +70,7 @@ struct SummaryRequest {
   logdb::SummaryGroup group = logdb::SummaryGroup::All;
   logdb::DayRange range;
   bool csv = false;
+  std::optional<std::string> server;  // sum the central store instead
 };
 
 // A DATE as the user gives it, in the form dayOf reads; nothing when it is
@@ -99,6 +102,8 @@ std::optional<SummaryRequest> parseSummary(const std::vector<std::string_view>& 
       auto day = dateArgument(value);
       if (!day) return std::nullopt;
       (flag == "--from" ? request.range.from : request.range.to) = day;
+    } else if (flag == "--server") {
+      request.server = std::string(value);
     } else if (flag == "--by") {
       auto group = groupArgument(value);
       if (!group) return std::nullopt;
@@ -150,10 +155,28 @@ std::string counted(std::size_t count, std::string_view noun) {
   return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
 }
 
-int runSummary(const std::filesystem::path& path, const SummaryRequest& request) {
+// The usage facts of the central store that `settings` names, or of the
+// local file.
+std::vector<logdb::UsageFact> usageFacts(const std::filesystem::path& path,
+                                         const std::optional<std::string>& settings) {
+  if (settings) {
+    platform::postgres::PgConnection server(*settings);
+    return logdb::serverUsageFacts(server);
+  }
   platform::database::CDaoDatabase database;
   openForReading(database, path);
-  auto summary = logdb::summarizeUsage(database, request.group, request.range);
+  return logdb::localUsageFacts(database);
+}
+
+int runSummary(const std::filesystem::path& path, const SummaryRequest& request) {
+  if (request.server) {
+    if (auto refusal = logdb::settingsRefusal(*request.server)) {
+      std::cerr << "qz3317vt-logdb: " << *refusal << '\n';
+      return kUsage;
+    }
+  }
+  auto summary =
+      logdb::summarizeFacts(usageFacts(path, request.server), request.group, request.range);
   if (request.csv) {
     logdb::printSummaryCsv(summary, request.group, std::cout);
   } else {
@@ -218,6 +241,9 @@ int main(int argc, char** argv) {
   } catch (const platform::database::CDaoException& error) {
     std::cerr << "qz3317vt-logdb: " << path.string() << ": "
               << platform::text::utf16ToUtf8(error.description()) << '\n';
+    return kFailed;
+  } catch (const platform::postgres::PgException& error) {
+    std::cerr << "qz3317vt-logdb: the central store: " << error.what() << '\n';
     return kFailed;
   }
 }

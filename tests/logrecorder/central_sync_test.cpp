@@ -60,6 +60,44 @@ TEST_F(CentralTest, ThreeWorkstationsEachStoreEveryRowOnce) {
   EXPECT_EQ(value("SELECT sum(usage_pages) FROM \"PRINTDOC\""), "95");
 }
 
+TEST_F(CentralTest, ASummaryOfTheServerMatchesOneOfTheSameRowsInOneLocalFile) {
+  // Two workstations sync; a third local file holds all their rows.
+  Workstation first, second, together;
+  std::vector<TableRow> prints{printRow("anna", "PC1", "2026-12-01 08:00", 3),
+                               printRow("", "PC1", "no time", 2),
+                               printRow("李雷", "PC2", "2026/12/2 9:00", 5, "打印取消"),
+                               {"bob", "PC2", "x", "2026-12-31", "", "1", "打印失败"}};
+  std::vector<TableRow> scans{{"PC2", "韩梅梅", "a.pdf", "平板", "彩色", "300", "4",
+                               "2026-12-02 10:00", "扫描成功"}};
+  first.add("PRINTDOC", {prints[0], prints[1]});
+  second.add("PRINTDOC_NET", {prints[2], prints[3]});
+  second.add("ScanLog", scans);
+  second.add("CopyLog", {{"2026-12-05", "7", "7"}});
+  together.add("PRINTDOC", {prints[0], prints[1]});
+  together.add("PRINTDOC_NET", {prints[2], prints[3]});
+  together.add("ScanLog", scans);
+  together.add("CopyLog", {{"2026-12-05", "7", "7"}});
+  ASSERT_EQ(first.logdb({"sync", "--server", settings()}).exitCode, 0);
+  ASSERT_EQ(second.logdb({"sync", "--server", settings()}).exitCode, 0);
+
+  for (const std::vector<std::string>& request :
+       {std::vector<std::string>{"summary"}, {"summary", "--by", "user"},
+        {"summary", "--by", "computer", "--csv"},
+        {"summary", "--by", "day", "--from", "2026-12-02", "--to", "2026-12-30"}}) {
+    auto local = together.logdb(request);
+    auto withServer = request;
+    withServer.insert(withServer.end(), {"--server", settings()});
+    auto central = first.logdb(withServer);
+    EXPECT_EQ(central.exitCode, 0) << central.err;
+    EXPECT_EQ(central.out, local.out) << request.back();
+    EXPECT_EQ(central.err, local.err) << request.back();
+  }
+  auto total = first.logdb({"summary", "--server", settings()});
+  EXPECT_EQ(total.out,
+            "records  print jobs  print pages  scan jobs  scan pages  copy jobs  copy pages\n"
+            "all               4           10          1           4          1           7\n");
+}
+
 TEST_F(CentralTest, ASyncKilledAnywhereAndRunAgainLeavesEachRowOnce) {
   Workstation station;
   station.add("PRINTDOC", printRows("PC", 3000));
