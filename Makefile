@@ -9,7 +9,7 @@ DEB_PACKAGES := cmake ninja-build g++ clang libclang-rt-14-dev pkg-config \
   libsqlcipher-dev sqlcipher libsqlite3-0 hyperfine nlohmann-json3-dev libpq-dev postgresql \
   cups-daemon cups-client cups-ipp-utils libcups2-dev \
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libxcb1-dev xvfb trayer xdotool x11-utils \
-  fonts-wqy-microhei
+  fonts-wqy-microhei chromium
 
 .PHONY: deps build check test demo bench fuzz clean
 

@@ -5,12 +5,14 @@
 //   qz3317vt-logdb export TABLE --csv   print TABLE as CSV
 //   qz3317vt-logdb summary [--from DATE] [--to DATE] [--by user|computer|day] [--csv] [--server SETTINGS]
 //   qz3317vt-logdb status               the tables' row counts, the spool, the last sync
+//   qz3317vt-logdb report --html FILE [--from DATE] [--to DATE] [--server SETTINGS]
 //   qz3317vt-logdb init --server SETTINGS          make the central tables on a server
 //   qz3317vt-logdb sync [--server SETTINGS [--remember]] [--workstation NAME] [--batch ROWS]
 //
 // Exit code: 0 success, 1 database failure (described on standard error,
 // with the database's path; for status, on standard output with the rest),
 // 2 usage error.
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -21,6 +23,8 @@
 #include "base/standard_streams.h"
 #include "database/database.h"
 #include "logrecorder/logdb/central_commands.h"
+#include "logrecorder/logdb/html_report.h"
+#include "logrecorder/logdb/local_time.h"
 #include "logrecorder/logdb/log_admin.h"
 #include "logrecorder/logdb/log_summary.h"
 #include "logrecorder/record_paths.h"
@@ -40,6 +44,7 @@ constexpr std::string_view kUsageText =
     "       qz3317vt-logdb summary [--from DATE] [--to DATE] [--by user|computer|day] [--csv]\n"
     "                              [--server SETTINGS]\n"
     "       qz3317vt-logdb status\n"
+    "       qz3317vt-logdb report --html FILE [--from DATE] [--to DATE] [--server SETTINGS]\n"
     "       qz3317vt-logdb init --server SETTINGS\n"
     "       qz3317vt-logdb sync [--server SETTINGS [--remember]] [--workstation NAME]\n"
     "                           [--batch ROWS]\n";
@@ -55,6 +60,10 @@ constexpr std::string_view kHelpText =
     "           --csv for spreadsheets; --server sums the central store instead\n"
     "  status   the database, its tables' row counts, the records kept for a\n"
     "           later run (the spool), and the last sync to the central store\n"
+    "  report   one HTML page with charts and tables: pages per day by kind, the\n"
+    "           top users and computers, USB and network printing, failed and\n"
+    "           canceled jobs; of the local file, or with --server of the\n"
+    "           central store\n"
     "  init --server   make the central store's tables on a PostgreSQL server\n"
     "  sync     copy the rows the central store lacks; --remember keeps SETTINGS\n"
     "           for later syncs (the bridge syncs by itself once one is kept);\n"
@@ -142,6 +151,33 @@ std::optional<logdb::SyncRequest> parseSync(const std::vector<std::string_view>&
   return request;
 }
 
+struct ReportRequest {
+  std::filesystem::path file;
+  logdb::DayRange range;
+  std::optional<std::string> server;
+};
+
+std::optional<ReportRequest> parseReport(const std::vector<std::string_view>& args) {
+  ReportRequest request;
+  for (std::size_t i = 1; i + 1 < args.size(); i += 2) {
+    auto flag = args[i];
+    auto value = args[i + 1];
+    if (flag == "--html") {
+      request.file = std::string(value);
+    } else if (flag == "--server") {
+      request.server = std::string(value);
+    } else if (flag == "--from" || flag == "--to") {
+      auto day = dateArgument(value);
+      if (!day) return std::nullopt;
+      (flag == "--from" ? request.range.from : request.range.to) = day;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (args.size() % 2 == 0 || request.file.empty()) return std::nullopt;
+  return request;
+}
+
 int usage() {
   std::cerr << kUsageText;
   return kUsage;
@@ -168,13 +204,32 @@ std::vector<logdb::UsageFact> usageFacts(const std::filesystem::path& path,
   return logdb::localUsageFacts(database);
 }
 
-int runSummary(const std::filesystem::path& path, const SummaryRequest& request) {
-  if (request.server) {
-    if (auto refusal = logdb::settingsRefusal(*request.server)) {
-      std::cerr << "qz3317vt-logdb: " << *refusal << '\n';
-      return kUsage;
-    }
+// Why the settings of --server must not be used, said on standard error.
+bool refused(const std::optional<std::string>& settings) {
+  if (!settings) return false;
+  auto refusal = logdb::settingsRefusal(*settings);
+  if (refusal) std::cerr << "qz3317vt-logdb: " << *refusal << '\n';
+  return refusal.has_value();
+}
+
+int runReport(const std::filesystem::path& path, const ReportRequest& request) {
+  if (refused(request.server)) return kUsage;
+  auto source = request.server ? "central store " + *request.server
+                               : "usage log database " + path.string();
+  auto report = logdb::makeUsageReport(usageFacts(path, request.server), request.range, source);
+  std::ofstream out(request.file, std::ios::binary | std::ios::trunc);
+  logdb::writeHtmlReport(report, logdb::localTimeNow(), out);
+  out.close();
+  if (!out) {
+    std::cerr << "qz3317vt-logdb: cannot write " << request.file.string() << '\n';
+    return kFailed;
   }
+  std::cout << "report written to " << std::filesystem::absolute(request.file).string() << '\n';
+  return kOk;
+}
+
+int runSummary(const std::filesystem::path& path, const SummaryRequest& request) {
+  if (refused(request.server)) return kUsage;
   auto summary =
       logdb::summarizeFacts(usageFacts(path, request.server), request.group, request.range);
   if (request.csv) {
@@ -207,6 +262,10 @@ int run(const std::vector<std::string_view>& args, const std::filesystem::path& 
   if (!args.empty() && args[0] == "sync") {
     auto request = parseSync(args);
     return request ? logdb::runSync(*request, std::cout, std::cerr) : usage();
+  }
+  if (!args.empty() && args[0] == "report") {
+    auto request = parseReport(args);
+    return request ? runReport(path, *request) : usage();
   }
   if (!args.empty() && args[0] == "summary") {
     auto request = parseSummary(args);

@@ -1,11 +1,10 @@
 // The central store's keys in QZ3317VT_SYNC.INI.
 #include "logrecorder/logdb/sync_state.h"
 
-#include <array>
-#include <ctime>
 #include <fstream>
 #include <system_error>
 
+#include "logrecorder/logdb/local_time.h"
 #include "logrecorder/logdb/log_summary.h"
 #include "logrecorder/logdb/usage_tables.h"
 #include "logrecorder/record_paths.h"
@@ -37,15 +36,6 @@ bool write(std::u16string_view key, std::string_view value) {
 
 std::u16string syncedKey(std::u16string_view table) {
   return u"SyncedUpTo." + std::u16string(table);
-}
-
-std::string localTimeNow() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  std::array<char, 32> text{};
-  std::strftime(text.data(), text.size(), "%Y-%m-%d %H:%M:%S", &local);
-  return text.data();
 }
 
 }  // namespace
