@@ -93,12 +93,25 @@ std::int64_t serverHighWater(PgConnection& server, const UsageTable& table,
   return std::stoll(result.rows.at(0).at(0).value_or("0"));
 }
 
-// Stores one batch in one transaction: COPY into a staging table, then the
-// rows the table lacks. Returns how many were new.
+// Stores one batch in one transaction: straight into the table with COPY,
+// the common case of rows the server has never seen. When some are there
+// already (a sync of the same database by another user, which the lock of
+// runSync does not keep apart), the unique key refuses the COPY, and the
+// batch goes again through a staging table, taking only the rows the
+// table lacks. Returns how many were new.
 std::size_t storeBatch(PgConnection& server, const UsageTable& table, const Batch& batch) {
   auto name = quotedName(table.name);
-  auto staging = quotedName(u"incoming_" + std::u16string(table.name));
   auto columns = centralColumns(table);
+  try {
+    server.execute("BEGIN");
+    auto stored = server.copyIn("COPY " + name + " (" + columns + ") FROM STDIN", batch.copyData);
+    server.execute("COMMIT");
+    return stored;
+  } catch (const platform::postgres::PgException& error) {
+    if (error.kind() != platform::postgres::PgErrorKind::Constraint) throw;
+    server.execute("ROLLBACK");
+  }
+  auto staging = quotedName(u"incoming_" + std::u16string(table.name));
   server.execute("BEGIN; CREATE TEMP TABLE IF NOT EXISTS " + staging + " (LIKE " + name +
                  " INCLUDING DEFAULTS) ON COMMIT DELETE ROWS");
   server.copyIn("COPY " + staging + " (" + columns + ") FROM STDIN", batch.copyData);
@@ -114,10 +127,10 @@ std::size_t storeBatch(PgConnection& server, const UsageTable& table, const Batc
 
 SyncResult syncToServer(const std::filesystem::path& database, std::string_view settings,
                         const SyncOptions& options) {
-  auto databaseId = databaseIdentity(database);
-  PgConnection server(settings);
   platform::database::CDaoDatabase local;
   local.open(database, false, true, logrecorder::kLogDatabaseConnect);
+  auto databaseId = databaseIdentity(local);
+  PgConnection server(settings);
   std::string prefix;
   platform::postgres::appendCopyField(prefix, options.workstation);
   prefix += '\t' + databaseId + '\t';

@@ -6,7 +6,6 @@
 #include <optional>
 #include <random>
 
-#include "database/database.h"
 #include "database/query.h"
 #include "logrecorder/record_paths.h"
 #include "text/codepage.h"
@@ -42,12 +41,9 @@ std::string randomUuid() {
   return text;
 }
 
-std::string databaseIdentity(const std::filesystem::path& file) {
-  {
-    platform::database::CDaoDatabase reader;
-    reader.open(file, false, true, logrecorder::kLogDatabaseConnect);
-    if (auto stored = storedIdentity(reader)) return *stored;
-  }
+std::string databaseIdentity(platform::database::CDaoDatabase& database) {
+  if (auto stored = storedIdentity(database)) return *stored;
+  const auto& file = database.path();
   // The first sync of this database: made in one write transaction, which
   // looks again so two first syncs at once agree on one id.
   platform::database::CDaoDatabase writer;

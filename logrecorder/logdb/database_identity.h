@@ -4,15 +4,17 @@
 // five tables, which stay as they are; the recorder never reads it.
 #pragma once
 
-#include <filesystem>
 #include <string>
+
+#include "database/database.h"
 
 namespace logdb {
 
-// The database's id (a random UUID as text), made and stored on the first
-// call. Throws platform::database::CDaoException when the database cannot
-// be opened or written.
-std::string databaseIdentity(const std::filesystem::path& database);
+// The id of the open `database` (a random UUID as text). The first call
+// makes it and stores it through a second, writing connection to the same
+// file. Throws platform::database::CDaoException when the database cannot
+// be read, or written then.
+std::string databaseIdentity(platform::database::CDaoDatabase& database);
 
 // A new random UUID (version 4), lower case.
 std::string randomUuid();

@@ -5,11 +5,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <random>
 #include <thread>
 
 #include "central_fixture.h"
+#include "logrecorder/logdb/central_sync.h"
 
 namespace recorder_test {
 namespace {
@@ -193,6 +195,32 @@ TEST_F(CentralTest, APasswordComesFromPgpassAndNeverFromTheSettings) {
                                   {{"PGPASSFILE", (station.root() / "pgpass").string()}});
   EXPECT_EQ(withPgpass.exitCode, 0) << withPgpass.err;
   EXPECT_EQ(value("SELECT count(*) FROM \"CopyLog\""), "1");
+}
+
+}  // namespace
+}  // namespace recorder_test
+
+namespace recorder_test {
+namespace {
+
+TEST_F(CentralTest, TwoSyncsOfOneDatabaseAtOnceStoreEachRowOnce) {
+  // Two users' syncs are not kept apart by the per-user lock: both start
+  // from the same point, and the unique key decides.
+  Workstation station;
+  station.add("PRINTDOC", printRows("PC", 2000));
+  logdb::SyncOptions options{"PC", 50};
+  std::array<logdb::SyncResult, 2> results;
+  std::vector<std::thread> syncs;
+  for (auto& result : results) {
+    syncs.emplace_back([&, target = &result] {
+      *target = logdb::syncToServer(station.database(), settings(), options);
+    });
+  }
+  for (auto& sync : syncs) sync.join();
+  EXPECT_EQ(results[0].stored + results[1].stored, 2000u);
+  EXPECT_EQ(results[0].syncedUpTo.at("PRINTDOC"), 2000);
+  EXPECT_EQ(results[1].syncedUpTo.at("PRINTDOC"), 2000);
+  EXPECT_EQ(value("SELECT count(*) FROM \"PRINTDOC\""), "2000");
 }
 
 }  // namespace

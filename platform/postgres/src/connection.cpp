@@ -92,6 +92,9 @@ PgConnection::PgConnection(std::string_view settings, int timeoutSeconds) {
   if (PQstatus(conn) != CONNECTION_OK) {
     throw PgException(PgErrorKind::CannotConnect, oneLine(PQerrorMessage(conn)));
   }
+  // Notices ("relation ... already exists, skipping") are no failures and
+  // nothing a caller shows; libpq would print them on standard error.
+  PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
 }
 
 PgConnection::~PgConnection() = default;

@@ -8,7 +8,8 @@
 // file and ~/.pgpass filling in what the string leaves out. Every text sent
 // and received is UTF-8 (the connection asks for client_encoding UTF8).
 //
-// Every failure is thrown as a PgException; nothing here prints.
+// Every failure is thrown as a PgException; nothing here prints, and the
+// server's notices are dropped.
 #pragma once
 
 #include <exception>
