@@ -103,7 +103,9 @@ int initCentralStore(std::string_view settings, std::ostream& out, std::ostream&
   }
 }
 
-int runSync(const SyncRequest& request, std::ostream& out, std::ostream& err) {
+int runSync(const SyncRequest& request, std::ostream& shown, std::ostream& err) {
+  std::ostream silent(nullptr);
+  std::ostream& out = request.quiet ? silent : shown;
   auto settings = request.server ? request.server : rememberedServer();
   if (!settings) {
     err << "qz3317vt-logdb: no server given and none remembered (sync --server SETTINGS "

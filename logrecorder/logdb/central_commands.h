@@ -27,6 +27,7 @@ struct SyncRequest {
   bool remember = false;                   // keep `server` for later syncs
   std::optional<std::string> workstation;  // else the host name
   std::size_t batchRows = SyncOptions{}.batchRows;
+  bool quiet = false;  // nothing on `out`
 };
 
 // Syncs the usage log database under the root, after any other sync of

@@ -7,7 +7,7 @@
 //   qz3317vt-logdb status               the tables' row counts, the spool, the last sync
 //   qz3317vt-logdb report --html FILE [--from DATE] [--to DATE] [--server SETTINGS]
 //   qz3317vt-logdb init --server SETTINGS          make the central tables on a server
-//   qz3317vt-logdb sync [--server SETTINGS [--remember]] [--workstation NAME] [--batch ROWS]
+//   qz3317vt-logdb sync [--server SETTINGS [--remember]] [--workstation NAME] [--batch ROWS] [--quiet]
 //
 // Exit code: 0 success, 1 database failure (described on standard error,
 // with the database's path; for status, on standard output with the rest),
@@ -47,7 +47,7 @@ constexpr std::string_view kUsageText =
     "       qz3317vt-logdb report --html FILE [--from DATE] [--to DATE] [--server SETTINGS]\n"
     "       qz3317vt-logdb init --server SETTINGS\n"
     "       qz3317vt-logdb sync [--server SETTINGS [--remember]] [--workstation NAME]\n"
-    "                           [--batch ROWS]\n";
+    "                           [--batch ROWS] [--quiet]\n";
 
 constexpr std::string_view kHelpText =
     "The usage log database $QZ3317VT_ROOT/ProgramData/VARN/QZ3317VT/QZ3317VT.MDB.\n"
@@ -68,7 +68,8 @@ constexpr std::string_view kHelpText =
     "  sync     copy the rows the central store lacks; --remember keeps SETTINGS\n"
     "           for later syncs (the bridge syncs by itself once one is kept);\n"
     "           --workstation names this computer there (default: host name);\n"
-    "           --batch: rows per server transaction (5000, at most 100000)\n"
+    "           --batch: rows per server transaction (5000, at most 100000);\n"
+    "           --quiet: nothing on standard output (failures still on standard error)\n"
     "SETTINGS is a PostgreSQL connection URI or key-value string\n"
     "(postgresql://host/db?sslmode=require, \"host=... dbname=...\"); a password\n"
     "goes into ~/.pgpass or the service file, never into SETTINGS.\n"
@@ -129,8 +130,8 @@ std::optional<logdb::SyncRequest> parseSync(const std::vector<std::string_view>&
   logdb::SyncRequest request;
   for (std::size_t i = 1; i < args.size(); ++i) {
     auto flag = args[i];
-    if (flag == "--remember") {
-      request.remember = true;
+    if (flag == "--remember" || flag == "--quiet") {
+      (flag == "--remember" ? request.remember : request.quiet) = true;
       continue;
     }
     if (i + 1 >= args.size()) return std::nullopt;
