@@ -12,11 +12,15 @@
 #include <vector>
 
 #include "postgres/connection.h"
-#include "private_postgres.h"
+#include "tests/support/private_postgres.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_root.h"
 
 namespace recorder_test {
+
+using testing_support::freeLoopbackPort;
+using testing_support::PrivatePostgres;
+using testing_support::sharedPostgres;
 
 // One row of a table: its values in the table's column order (UTF-8).
 using TableRow = std::vector<std::string>;

@@ -17,7 +17,7 @@
 
 #include "tests/support/temp_root.h"
 
-namespace recorder_test {
+namespace testing_support {
 
 class PrivatePostgres {
  public:
@@ -43,7 +43,7 @@ class PrivatePostgres {
 
  private:
   void initCluster();
-  testing_support::TempFolder folder_;
+  TempFolder folder_;
   int port_ = 0;
   int pid_ = -1;
   int databases_ = 0;
@@ -56,4 +56,4 @@ PrivatePostgres* sharedPostgres();
 // A loopback port nobody listens on.
 int freeLoopbackPort();
 
-}  // namespace recorder_test
+}  // namespace testing_support

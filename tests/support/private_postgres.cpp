@@ -1,5 +1,5 @@
 // Making, starting and stopping the private PostgreSQL server.
-#include "private_postgres.h"
+#include "tests/support/private_postgres.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -18,7 +18,7 @@
 #include "tests/support/other_user.h"
 #include "tests/support/process.h"
 
-namespace recorder_test {
+namespace testing_support {
 
 namespace {
 
@@ -79,15 +79,15 @@ PrivatePostgres::~PrivatePostgres() { stop(); }
 void PrivatePostgres::initCluster() {
   auto initdb = serverBinary("initdb");
   ASSERT_FALSE(initdb.empty()) << "initdb not found under /usr/lib/postgresql (Debian's postgresql)";
-  testing_support::openFoldersUpTo(folder_.path(), folder_.path());
+  openFoldersUpTo(folder_.path(), folder_.path());
   std::filesystem::create_directory(folder_ / "data");
   handToServerUser(folder_ / "data");
-  auto run = testing_support::runProgram(asServerUser(
+  auto run = runProgram(asServerUser(
       {initdb.string(), "-D", (folder_ / "data").string(), "-U", "postgres", "-A", "trust",
        "-E", "UTF8", "--locale=C.UTF-8", "-N"}));
   ASSERT_EQ(run.exitCode, 0) << "initdb failed: " << run.err;
   // The superuser without a password, everyone else with one.
-  testing_support::writeFile(folder_ / "data/pg_hba.conf",
+  writeFile(folder_ / "data/pg_hba.conf",
                              "host all postgres 127.0.0.1/32 trust\n"
                              "host all all 127.0.0.1/32 scram-sha-256\n");
   port_ = freeLoopbackPort();
@@ -102,7 +102,7 @@ bool PrivatePostgres::start() {
   }
   // Durability does not matter for a server that lives as long as a test
   // program, and fsync would only make the tests slow.
-  pid_ = testing_support::spawnToFiles(
+  pid_ = spawnToFiles(
       asServerUser({postgres.string(), "-D", (folder_ / "data").string(), "-p",
                     std::to_string(port_), "-c", "listen_addresses=127.0.0.1", "-c",
                     "unix_socket_directories=", "-c", "fsync=off", "-c",
@@ -113,7 +113,7 @@ bool PrivatePostgres::start() {
   while (std::chrono::steady_clock::now() < deadline) {
     if (processEnded(pid_)) {
       pid_ = -1;
-      ADD_FAILURE() << "postgres ended at start: " << testing_support::readFile(folder_ / "server.log");
+      ADD_FAILURE() << "postgres ended at start: " << readFile(folder_ / "server.log");
       return false;
     }
     try {
@@ -124,7 +124,7 @@ bool PrivatePostgres::start() {
     }
   }
   ADD_FAILURE() << "postgres did not take connections within 60 s: "
-                << testing_support::readFile(folder_ / "server.log");
+                << readFile(folder_ / "server.log");
   stop();
   return false;
 }
@@ -132,7 +132,7 @@ bool PrivatePostgres::start() {
 void PrivatePostgres::stop() {
   if (!running()) return;
   ::kill(pid_, SIGINT);  // fast shutdown: ends the sessions, then the server
-  testing_support::waitExit(pid_);
+  waitExit(pid_);
   pid_ = -1;
 }
 
@@ -178,4 +178,4 @@ SharedPostgresEnvironment* environment() {
 
 PrivatePostgres* sharedPostgres() { return environment()->server(); }
 
-}  // namespace recorder_test
+}  // namespace testing_support
