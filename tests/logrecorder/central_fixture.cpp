@@ -31,13 +31,15 @@ std::filesystem::path Workstation::database() const {
 void Workstation::add(const std::string& table, const std::vector<TableRow>& rows) const {
   platform::database::CDaoDatabase db;
   db.open(database(), false, false, logrecorder::kLogDatabaseConnect);
-  std::u16string sql = u"BEGIN;\n";
+  // One statement per call: the engine reads a long text of many
+  // statements again from each statement on.
+  db.execute(u"BEGIN");
   for (const auto& row : rows) {
-    sql += u"INSERT INTO \"" + platform::text::utf8ToUtf16(table) + u"\" VALUES (";
+    std::u16string sql = u"INSERT INTO \"" + platform::text::utf8ToUtf16(table) + u"\" VALUES (";
     for (std::size_t i = 0; i < row.size(); ++i) sql += (i ? u", " : u"") + sqlText(row[i]);
-    sql += u");\n";
+    db.execute(sql + u")");
   }
-  db.execute(sql + u"COMMIT;");
+  db.execute(u"COMMIT");
 }
 
 std::size_t Workstation::count(const std::string& table) const {

@@ -3,6 +3,7 @@
 // down, the remembered server with the status it leaves, and the refusal
 // of settings that hold a password.
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -102,24 +103,41 @@ TEST_F(CentralTest, ASummaryOfTheServerMatchesOneOfTheSameRowsInOneLocalFile) {
 
 TEST_F(CentralTest, ASyncKilledAnywhereAndRunAgainLeavesEachRowOnce) {
   Workstation station;
-  station.add("PRINTDOC", printRows("PC", 3000));
+  station.add("PRINTDOC", printRows("PC", 20000));
   station.add("CopyLog", std::vector<TableRow>(500, TableRow{"2026-12-01", "1", "1"}));
+  auto stored = [this] { return std::stol(value("SELECT count(*) FROM \"PRINTDOC\"")); };
   std::mt19937 random(23);
-  std::uniform_int_distribution<int> delayMs(0, 400);
+  std::uniform_int_distribution<int> afterBatchMs(0, 30);
+  int killedMidway = 0;
   for (int round = 0; round < 20; ++round) {
-    int pid = station.startLogdb({"sync", "--server", settings(), "--batch", "100"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
-    ::kill(pid, SIGKILL);
-    testing_support::waitExit(pid);
+    // Each kill falls at a random point after the sync has stored a batch
+    // in this round: reading, sending or committing the next ones.
+    long before = stored();
+    int pid = station.startLogdb({"sync", "--server", settings(), "--batch", "50"});
+    int status = 0;
+    bool ended = false;
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ended && stored() == before && std::chrono::steady_clock::now() < limit) {
+      ended = ::waitpid(pid, &status, WNOHANG) == pid;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!ended) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(afterBatchMs(random)));
+      ::kill(pid, SIGKILL);
+      testing_support::waitExit(pid);
+    }
+    long now = stored();
+    if (now > before && now < 20000) ++killedMidway;
     // More rows arrive between the killed syncs.
     station.add("CopyLog", {{"2026-12-02", "2", "2"}});
   }
-  auto finish = station.logdb({"sync", "--server", settings(), "--batch", "100"});
+  EXPECT_GT(killedMidway, 0) << "no sync was killed between its batches";
+  auto finish = station.logdb({"sync", "--server", settings(), "--batch", "50"});
   ASSERT_EQ(finish.exitCode, 0) << finish.err;
-  EXPECT_EQ(value("SELECT count(*) FROM \"PRINTDOC\""), "3000");
+  EXPECT_EQ(value("SELECT count(*) FROM \"PRINTDOC\""), "20000");
   EXPECT_EQ(value("SELECT count(*) FROM \"CopyLog\""), "520");
-  EXPECT_EQ(value("SELECT count(DISTINCT local_rowid) FROM \"PRINTDOC\""), "3000");
-  EXPECT_EQ(value("SELECT min(local_rowid) || '-' || max(local_rowid) FROM \"PRINTDOC\""), "1-3000");
+  EXPECT_EQ(value("SELECT count(DISTINCT local_rowid) FROM \"PRINTDOC\""), "20000");
+  EXPECT_EQ(value("SELECT min(local_rowid) || '-' || max(local_rowid) FROM \"PRINTDOC\""), "1-20000");
   EXPECT_EQ(value("SELECT sum(usage_pages) FROM \"CopyLog\""), std::to_string(500 + 40));
 }
 
