@@ -80,7 +80,7 @@ std::string horizontalBars(const std::vector<Bar>& bars, std::string_view captio
 
 // Stacked bars per day: print, scan and copy pages.
 std::string dailyBars(const UsageReport& report) {
-  constexpr double kLeft = 50, kTop = 10, kPlotWidth = 800, kPlotHeight = 240;
+  constexpr double kLeft = 50, kPlotTop = 10, kPlotWidth = 800, kPlotHeight = 240;
   std::int64_t largest = 1;
   for (const auto& [day, pages] : report.days) {
     largest = std::max(largest, pages.print + pages.scan + pages.copy);
@@ -91,7 +91,7 @@ std::string dailyBars(const UsageReport& report) {
   if (report.days.empty()) return svg + "<text x=\"0\" y=\"20\">no rows</text></svg>\n";
   char line[160];
   for (int tick = 0; tick <= 2; ++tick) {
-    double y = kTop + kPlotHeight - kPlotHeight * tick / 2.0;
+    double y = kPlotTop + kPlotHeight - kPlotHeight * tick / 2.0;
     std::snprintf(line, sizeof line,
                   "<line x1=\"%.0f\" y1=\"%.1f\" x2=\"%.0f\" y2=\"%.1f\" stroke=\"#ddd\"/>", kLeft,
                   y, kLeft + kPlotWidth, y);
@@ -105,7 +105,7 @@ std::string dailyBars(const UsageReport& report) {
   for (std::size_t i = 0; i < report.days.size(); ++i) {
     const auto& [day, pages] = report.days[i];
     double x = kLeft + step * static_cast<double>(i) + step * 0.15;
-    double base = kTop + kPlotHeight;
+    double base = kPlotTop + kPlotHeight;
     for (const Bar& bar : {Bar{"print", day, pages.print}, Bar{"scan", day, pages.scan},
                            Bar{"copy", day, pages.copy}}) {
       double height = kPlotHeight * static_cast<double>(bar.value) / static_cast<double>(largest);

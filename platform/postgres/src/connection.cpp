@@ -146,13 +146,13 @@ std::size_t PgConnection::copyIn(std::string_view copySql, std::string_view data
       PQputCopyEnd(conn, nullptr) != 1) {
     throwFailure(conn, nullptr);
   }
-  Result result = checked(conn, PQgetResult(conn), PGRES_COMMAND_OK);
-  // Reading on to the end leaves the connection ready for the next statement.
+  Result result(PQgetResult(conn));
+  // Reading on to the end, also after a failure, leaves the connection
+  // ready for the next statement.
   while (PGresult* more = PQgetResult(conn)) PQclear(more);
+  if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK) throwFailure(conn, result.get());
   return static_cast<std::size_t>(std::stoull(PQcmdTuples(result.get())));
 }
-
-int PgConnection::serverMajorVersion() const { return PQserverVersion(handle_->conn) / 10000; }
 
 void appendCopyField(std::string& line, const PgValue& value) {
   if (!value) {

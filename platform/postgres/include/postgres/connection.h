@@ -75,9 +75,6 @@ class PgConnection {
   // COPY's text format. Returns the number of rows the server took.
   std::size_t copyIn(std::string_view copySql, std::string_view data);
 
-  // The server's major version number, e.g. 15.
-  int serverMajorVersion() const;
-
  private:
   struct Handle;
   std::unique_ptr<Handle> handle_;
