@@ -26,16 +26,20 @@ struct ResultClear {
 using Result = std::unique_ptr<PGresult, ResultClear>;
 
 // A message as one line: libpq ends its messages with a line feed and may
-// add a second line (DETAIL, HINT); those are joined with "; ".
-std::string oneLine(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+// add more lines (DETAIL, HINT, an indented hint); they are joined with "; "
+// without their indentation.
+std::string oneLine(std::string_view text) {
   std::string line;
+  bool lineStart = false;
   for (char c : text) {
-    if (c == '\n') {
-      line += "; ";
-    } else {
-      line += c;
+    if (c == '\n' || c == '\r') {
+      lineStart = true;
+      continue;
     }
+    if (lineStart && (c == ' ' || c == '\t')) continue;
+    if (lineStart && !line.empty()) line += "; ";
+    lineStart = false;
+    line += c;
   }
   return line.empty() ? "unknown failure" : line;
 }

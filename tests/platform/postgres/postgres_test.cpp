@@ -106,7 +106,9 @@ TEST_F(PostgresServerTest, FailuresComeAsTheirKindsAndTheConnectionGoesOn) {
     ADD_FAILURE() << "connected to a closed port";
   } catch (const PgException& error) {
     EXPECT_EQ(error.kind(), PgErrorKind::CannotConnect);
-    EXPECT_EQ(std::string(error.what()).find('\n'), std::string::npos) << error.what();
+    std::string message = error.what();
+    EXPECT_EQ(message.find_first_of("\n\t"), std::string::npos) << message;
+    EXPECT_NE(message.find("; "), std::string::npos) << "the hint's line joined: " << message;
   }
 }
 
