@@ -63,6 +63,19 @@ TEST_F(CentralTest, ThreeWorkstationsEachStoreEveryRowOnce) {
   EXPECT_EQ(value("SELECT sum(usage_pages) FROM \"PRINTDOC\""), "95");
 }
 
+TEST_F(CentralTest, ASecondInitChangesNothingAndSaysWhy) {
+  Workstation station;
+  station.add("CopyLog", {{"2026-12-01", "1", "1"}});
+  ASSERT_EQ(station.logdb({"sync", "--server", settings()}).exitCode, 0);
+  auto again = station.logdb({"init", "--server", settings()});
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_TRUE(again.err.starts_with("qz3317vt-logdb: the central tables were not made: ")) << again.err;
+  EXPECT_EQ(lines(again.err), 1u) << again.err;
+  EXPECT_EQ(value("SELECT count(*) FROM \"CopyLog\""), "1");
+  EXPECT_EQ(value("SELECT count(*) FROM pg_indexes WHERE tablename = 'PRINTDOC'"), "2")
+      << "the unique key and the day's index";
+}
+
 TEST_F(CentralTest, ASummaryOfTheServerMatchesOneOfTheSameRowsInOneLocalFile) {
   // Two workstations sync; a third local file holds all their rows.
   Workstation first, second, together;

@@ -87,7 +87,7 @@ TEST(UsageReportTest, OnlyTheTopTenAreRankedAndLongSpansShowOnlyDaysWithRows) {
   EXPECT_EQ(report.days.size(), 2u);
 }
 
-TEST(UsageReportTest, NamesFromTheLogAreEscapedOnThePage) {
+TEST(UsageReportTest, NamesFromTheLogAreEscapedAndThePageFetchesNothing) {
   std::vector<UsageFact> facts{
       fact(u"PRINTDOC", "2026-03-01", "<script>alert('x')</script>", "PC&1", "", 1, 3)};
   std::ostringstream page;
@@ -98,6 +98,11 @@ TEST(UsageReportTest, NamesFromTheLogAreEscapedOnThePage) {
   EXPECT_NE(page.str().find("a &quot;quoted&quot; source"), std::string::npos);
   EXPECT_EQ(page.str().find("http://"), page.str().find("http://www.w3.org/2000/svg"))
       << "the only address is the SVG namespace";
+  for (const auto* fetching : {"url(", " src=", " href=", "@import", "https:"}) {
+    EXPECT_EQ(page.str().find(fetching), std::string::npos) << fetching;
+  }
+  EXPECT_NE(page.str().find("content=\"default-src 'none'; style-src 'unsafe-inline'\""),
+            std::string::npos);
 }
 
 }  // namespace
