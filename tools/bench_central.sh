@@ -47,18 +47,30 @@ new_store() {  # NAME
   "$logdb" init --server "$(server "$1")" >/dev/null
 }
 
-echo "== central store: sync of 100,000 rows against a bare COPY of the same rows"
+echo "== central store: sync of 100,000 rows against a bare COPY of the same rows (best of 3)"
 workstation "$work/one" 100000
-new_store sync100k
-start=$(now)
-QZ3317VT_ROOT=$work/one "$logdb" sync --server "$(server sync100k)" --workstation one >/dev/null
-sync_time=$(elapsed "$start" "$(now)")
-psql -d "$(server sync100k)" -c "\\copy \"PRINTDOC\" TO '$work/rows.copy'" \
-  -c 'CREATE TABLE bare (LIKE "PRINTDOC" INCLUDING ALL)'
-start=$(now)
-psql -d "$(server sync100k)" -c "\\copy bare FROM '$work/rows.copy'"
-copy_time=$(elapsed "$start" "$(now)")
-stored=$(psql -d "$(server sync100k)" -At -c 'SELECT count(*) FROM "PRINTDOC"')
+best() { sort -n | head -n 1; }
+for round in 1 2 3; do
+  new_store "sync$round"
+  # A fresh copy of the file each round, so each sync makes its database id.
+  mkdir -p "$work/one$round/ProgramData/VARN/QZ3317VT"
+  cp "$work/one/ProgramData/VARN/QZ3317VT/QZ3317VT.MDB" "$work/one$round/ProgramData/VARN/QZ3317VT/"
+  start=$(now)
+  QZ3317VT_ROOT=$work/one$round "$logdb" sync --server "$(server "sync$round")" --workstation one >/dev/null
+  elapsed "$start" "$(now)" >>"$work/sync.times"
+  echo >>"$work/sync.times"
+done
+psql -d "$(server sync1)" -c "\\copy \"PRINTDOC\" TO '$work/rows.copy'"
+for round in 1 2 3; do
+  psql -d "$(server sync1)" -c "CREATE TABLE bare$round (LIKE \"PRINTDOC\" INCLUDING ALL)"
+  start=$(now)
+  psql -d "$(server sync1)" -c "\\copy bare$round FROM '$work/rows.copy'"
+  elapsed "$start" "$(now)" >>"$work/copy.times"
+  echo >>"$work/copy.times"
+done
+sync_time=$(best <"$work/sync.times")
+copy_time=$(best <"$work/copy.times")
+stored=$(psql -d "$(server sync1)" -At -c 'SELECT count(*) FROM "PRINTDOC"')
 awk -v s="$sync_time" -v c="$copy_time" -v n="$stored" 'BEGIN {
   printf "sync: %d rows in %.2f s, %.0f rows/s\n", n, s, n / s
   printf "bare COPY: %d rows in %.2f s, %.0f rows/s\n", n, c, n / c

@@ -68,7 +68,8 @@ int syncWith(const std::string& settings, const SyncRequest& request, std::ostre
     auto outcome = "failed: " + platform::text::utf16ToUtf8(error.description());
     noteSync(outcome, nullptr);
     err << "qz3317vt-logdb: " << logrecorder::logDatabasePath().string() << ": "
-        << platform::text::utf16ToUtf8(error.description()) << "; nothing synced\n";
+        << platform::text::utf16ToUtf8(error.description())
+        << "; the sync stopped there, and the rows it did not store wait for the next one\n";
   }
   return kFailed;
 }

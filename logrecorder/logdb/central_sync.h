@@ -5,9 +5,10 @@
 // The server itself says how far each table got (the highest local rowid
 // it holds for this database's id), and a row already there is skipped by
 // the unique key, so a sync killed at any point and run again stores
-// nothing twice and loses nothing. The local database is read one batch at
-// a time and never held open between batches, so a recorder run is never
-// kept waiting for more than one batch's read.
+// nothing twice and loses nothing. The local database is read a batch at a
+// time, ahead of the server on a thread of its own (local_batches.h), and
+// no read stays open between batches, so a recorder run is never kept
+// waiting for more than one batch's read.
 #pragma once
 
 #include <cstddef>

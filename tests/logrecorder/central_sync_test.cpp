@@ -12,7 +12,9 @@
 #include <thread>
 
 #include "central_fixture.h"
+#include "database/database.h"
 #include "logrecorder/logdb/central_sync.h"
+#include "logrecorder/record_paths.h"
 
 namespace recorder_test {
 namespace {
@@ -61,6 +63,23 @@ TEST_F(CentralTest, ThreeWorkstationsEachStoreEveryRowOnce) {
   ASSERT_EQ(copy.rows.size(), 1u);
   EXPECT_EQ(copy.rows[0], (platform::postgres::PgRow{"2026/12/4 11:00", "3", "2026-12-04", "3"}));
   EXPECT_EQ(value("SELECT sum(usage_pages) FROM \"PRINTDOC\""), "95");
+}
+
+TEST_F(CentralTest, ALocalTableThatCannotBeReadEndsTheSyncAfterTheTablesBeforeIt) {
+  Workstation station;
+  station.add("PRINTDOC", printRows("PC", 120));
+  {
+    platform::database::CDaoDatabase db;
+    db.open(station.database(), false, false, logrecorder::kLogDatabaseConnect);
+    db.execute(u"DROP TABLE ScanLog");
+  }
+  auto sync = station.logdb({"sync", "--server", settings(), "--batch", "50"});
+  EXPECT_EQ(sync.exitCode, 1);
+  EXPECT_EQ(lines(sync.err), 1u) << sync.err;
+  EXPECT_NE(sync.err.find("ScanLog"), std::string::npos) << sync.err;
+  EXPECT_TRUE(sync.err.ends_with("; the sync stopped there, and the rows it did not store wait for the next one\n"))
+      << sync.err;
+  EXPECT_EQ(value("SELECT count(*) FROM \"PRINTDOC\""), "120") << "the tables before it are stored";
 }
 
 TEST_F(CentralTest, ASecondInitChangesNothingAndSaysWhy) {
