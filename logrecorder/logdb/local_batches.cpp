@@ -29,25 +29,17 @@ std::size_t columnIndex(const UsageTable& table, std::u16string_view column) {
   return table.columns.size();
 }
 
-PgValue utf8(const std::optional<std::u16string>& value) {
-  if (!value) return std::nullopt;
-  return platform::text::utf16ToUtf8(*value);
-}
-
 // Appends one local row (rowid first, then the table's columns) as a COPY
 // line.
-void appendRow(std::string& data, const UsageTable& table,
-               const std::vector<std::optional<std::u16string>>& row, const std::string& prefix) {
+void appendRow(std::string& data, const UsageTable& table, const std::vector<PgValue>& row,
+               const std::string& prefix) {
   data += prefix;
-  platform::postgres::appendCopyField(data, utf8(row[0]));
-  std::vector<PgValue> values;
-  for (std::size_t i = 1; i < row.size(); ++i) values.push_back(utf8(row[i]));
-  for (const auto& value : values) {
-    data += '\t';
-    platform::postgres::appendCopyField(data, value);
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    if (i > 0) data += '\t';
+    platform::postgres::appendCopyField(data, row[i]);
   }
-  const auto& time = values[columnIndex(table, table.time)];
-  const auto& pages = values[columnIndex(table, table.pages)];
+  const auto& time = row[1 + columnIndex(table, table.time)];
+  const auto& pages = row[1 + columnIndex(table, table.pages)];
   auto day = time ? dayOf(*time) : std::nullopt;
   auto count = pages ? pagesOf(*pages) : std::nullopt;
   data += '\t';
@@ -63,9 +55,9 @@ LocalBatch readBatch(platform::database::CDaoDatabase& database, const UsageTabl
   LocalBatch batch;
   batch.table = &table;
   while (query.next()) {
-    auto row = query.row();
+    auto row = query.rowUtf8();
     appendRow(batch.copyData, table, row, prefix);
-    batch.lastRowid = std::stoll(platform::text::utf16ToUtf8(row[0].value_or(u"0")));
+    batch.lastRowid = std::stoll(row[0].value_or("0"));
     ++batch.rows;
   }
   return batch;

@@ -158,19 +158,53 @@ std::size_t PgConnection::copyIn(std::string_view copySql, std::string_view data
   return static_cast<std::size_t>(std::stoull(PQcmdTuples(result.get())));
 }
 
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// The length of the valid UTF-8 sequence at the start of `text` (RFC 3629:
+// no overlong forms, no surrogates, nothing above U+10FFFF), or 0.
+std::size_t validSequence(std::string_view text) {
+  auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (length == 0 || lead > 0xF4 || text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+  }
+  unsigned char second = byte(1);
+  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+      (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F)) {
+    return 0;
+  }
+  return length;
+}
+
+}  // namespace
+
 void appendCopyField(std::string& line, const PgValue& value) {
   if (!value) {
     line += "\\N";
     return;
   }
-  for (char c : *value) {
+  std::string_view text = *value;
+  while (!text.empty()) {
+    std::size_t length = validSequence(text);
+    char c = text.front();
+    if (length == 0 || c == '\0') {
+      line += kReplacement;
+      text.remove_prefix(1);
+      continue;
+    }
     switch (c) {
       case '\\': line += "\\\\"; break;
       case '\t': line += "\\t"; break;
       case '\n': line += "\\n"; break;
       case '\r': line += "\\r"; break;
-      default: line += c;
+      default: line.append(text.substr(0, length));
     }
+    text.remove_prefix(length);
   }
 }
 

@@ -344,3 +344,33 @@ TEST_F(DatabaseTest, AFunctionThatThrowsFailsItsStatementWithTheDescription) {
 
 }  // namespace
 }  // namespace platform::database
+
+namespace platform::database {
+namespace {
+
+TEST_F(DatabaseTest, RowsReadAsUtf8AreTheUtf16RowsConverted) {
+  CDaoDatabase db;
+  db.open(file_, false, false, kConnect);
+  db.execute(u"INSERT INTO T (名, n, x) VALUES ('打印', 7, NULL), ('', -1, 'a''b')");
+  DatabaseQuery wide(db, u"SELECT 名, n, x FROM T ORDER BY rowid");
+  DatabaseQuery narrow(db, u"SELECT 名, n, x FROM T ORDER BY rowid");
+  std::size_t rows = 0;
+  while (wide.next()) {
+    ASSERT_TRUE(narrow.next());
+    auto expected = wide.row();
+    auto utf8 = narrow.rowUtf8();
+    ASSERT_EQ(utf8.size(), expected.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+      ASSERT_EQ(utf8[i].has_value(), expected[i].has_value()) << i;
+      if (utf8[i]) {
+        EXPECT_EQ(*utf8[i], text::utf16ToUtf8(*expected[i])) << i;
+      }
+    }
+    ++rows;
+  }
+  EXPECT_FALSE(narrow.next());
+  EXPECT_EQ(rows, 2u);
+}
+
+}  // namespace
+}  // namespace platform::database

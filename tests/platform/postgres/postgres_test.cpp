@@ -20,7 +20,12 @@ TEST(PostgresCopyText, FieldsEscapeWhatCopyReadsAsSyntax) {
            {"", ""},                              // the empty text is no NULL
            {"\\N", "\\\\N"},                      // a text that looks like NULL
            {"a\tb\nc\rd", "a\\tb\\nc\\rd"},       // column and row separators
-           {"打印成功", "打印成功"}}) {           // UTF-8 as it is
+           {"打印成功", "打印成功"},              // UTF-8 as it is
+           {std::string("a\0b", 3), "a\xEF\xBF\xBD" "b"},        // NUL, which text cannot hold
+           {"\xED\xA0\x80x", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDx"},  // a lone surrogate
+           {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},          // an overlong "/"
+           {"\xE6\x89", "\xEF\xBF\xBD\xEF\xBF\xBD"},          // a cut sequence
+           {"\xF0\x9F\x96\xA8", "\xF0\x9F\x96\xA8"}}) {      // four bytes, valid
     std::string line;
     appendCopyField(line, value);
     EXPECT_EQ(line, field) << value.value_or("NULL");

@@ -81,7 +81,10 @@ class PgConnection {
 };
 
 // One field in COPY's text format: NULL as \N, backslash, tab, line feed
-// and carriage return escaped.
+// and carriage return escaped. A server's text holds only valid UTF-8
+// without NUL, and one bad value would make the whole COPY fail every
+// time: a NUL byte and each byte that starts no valid UTF-8 sequence
+// become U+FFFD.
 void appendCopyField(std::string& line, const PgValue& value);
 
 }  // namespace platform::postgres
