@@ -19,6 +19,7 @@
 #include "base/system_names.h"
 #include "bridge/bridge_log.h"
 #include "bridge/recorded_jobs.h"
+#include "bridge/sync_starter.h"
 #include "bridge/watched_queues.h"
 #include "print/print_server.h"
 
@@ -28,7 +29,9 @@ constexpr const char* kUsage =
     "usage: qz3317vt-bridge [--queue NAME]... [--server HOST:PORT]\n"
     "Plays the QZ3317VT printer's driver for CUPS: shows the printer's status in\n"
     "the status window (QZ3317VT_PSM) and records every print job of this user in\n"
-    "the usage log (QZ3317VT_EXEPrintLog). One bridge runs per user.\n"
+    "the usage log (QZ3317VT_EXEPrintLog). One bridge runs per user. Once a\n"
+    "central store is remembered (qz3317vt-logdb sync --server ... --remember),\n"
+    "it syncs the usage log there after each record and every ten minutes.\n"
     "\n"
     "  --queue NAME         watch this queue (repeatable); without it, every queue\n"
     "                       whose make-and-model or device URI names QZ3317VT\n"
@@ -111,8 +114,10 @@ int main(int argc, char** argv) {
   // watched within one.
   bridge::WatchedQueues watches(options.queues, *server, recorded, settings, platform::base::hostName(), log);
   platform::base::SteadyTime discoverAt = clock.now();
+  bridge::SyncStarter sync(clock.now());
   while (!stopRequested) {
     auto now = clock.now();
+    sync.tick(now);
     if (now >= discoverAt) {
       watches.discover();
       discoverAt = now + settings.idlePoll;

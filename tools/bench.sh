@@ -32,3 +32,4 @@ hyperfine -N --warmup 20 --runs 300 \
   "$bin/QZ3317VT_PSM INI" \
   "$bin/lan_setter --find"
 bash "$(dirname "$0")/bench_desktop.sh" "$build"
+bash "$(dirname "$0")/bench_central.sh" "$build"

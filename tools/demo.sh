@@ -81,6 +81,9 @@ bash "$here/demo_logrecorder.sh" "$build" "$root"
 echo "== qz3317vt-logdb summary --by user"
 "$bin/qz3317vt-logdb" summary --by user
 
+echo "== the usage report, and the central store"
+bash "$here/demo_central.sh" "$build" "$root"
+
 echo "== lan_setter"
 bash "$here/demo_lan_setter.sh" "$build" "$root" "$scenario"
 

@@ -7,7 +7,9 @@
 #include <system_error>
 #include <vector>
 
+#include "logrecorder/logdb/central_commands.h"
 #include "logrecorder/logdb/log_schema.h"
+#include "logrecorder/logdb/sync_state.h"
 #include "logrecorder/record_paths.h"
 #include "logrecorder/record_spool.h"
 #include "text/codepage.h"
@@ -136,6 +138,7 @@ bool showStatus(std::ostream& out) {
     opened = false;
   }
   showSpool(out);
+  if (rememberedServer() || !lastSync().time.empty()) showCentralStatus(out);
   return opened;
 }
 

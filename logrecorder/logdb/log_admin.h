@@ -26,7 +26,9 @@ void listTable(platform::database::CDaoDatabase& database, std::u16string_view t
 // Prints what `qz3317vt-logdb status` shows: the database's path and each
 // of the five tables' row count (or why it has none), then the spool's path,
 // the rows waiting in it by table, the count of rows it dropped, and whether
-// an interrupted drain is waiting to be resolved. False when the database
+// an interrupted drain is waiting to be resolved; once a central server is
+// remembered or a sync has run, the central store's lines (central_commands.h).
+// False when the database
 // cannot be opened; the spool is shown all the same. UTF-8.
 bool showStatus(std::ostream& out);
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "database/query.h"
 #include "logrecorder/logdb/log_admin.h"
 #include "text/codepage.h"
 
@@ -15,58 +14,15 @@ namespace logdb {
 
 namespace {
 
-enum class Kind { Print, Scan, Copy };
-
-// Where one table keeps what the summary reads; an empty column name stands
-// for a column the table does not have.
-struct SourceTable {
-  std::u16string_view table;
-  Kind kind;
-  std::u16string_view user;
-  std::u16string_view computer;
-  std::u16string_view time;
-  std::u16string_view pages;
-};
-
-constexpr std::array<SourceTable, 5> kSources{{
-    {u"PRINTDOC", Kind::Print, u"用户名", u"计算机名", u"打印时间", u"打印页数"},
-    {u"PRINTDOC_NET", Kind::Print, u"用户名", u"计算机名", u"打印时间", u"打印页数"},
-    {u"ScanLog", Kind::Scan, u"计算机账户名", u"计算机名", u"扫描时间", u"扫描页数"},
-    {u"ScanLog_NET", Kind::Scan, u"计算机账户名", u"计算机名", u"扫描时间", u"扫描页数"},
-    {u"CopyLog", Kind::Copy, u"", u"", u"复印时间", u"复印页数"},
-}};
-
 constexpr std::string_view kNoName = "(none)";
 constexpr std::string_view kNoDate = "(no date)";
-
-std::u16string column(std::u16string_view name) {
-  if (name.empty()) return u"NULL";
-  return u"\"" + std::u16string(name) + u"\"";
-}
-
-std::u16string selectOf(const SourceTable& source) {
-  return u"SELECT " + column(source.user) + u", " + column(source.computer) + u", " +
-         column(source.time) + u", " + column(source.pages) + u" FROM \"" +
-         std::u16string(source.table) + u"\"";
-}
-
-std::string utf8(const std::optional<std::u16string>& value) {
-  return value ? platform::text::utf16ToUtf8(*value) : std::string();
-}
-
-std::optional<std::int64_t> number(std::string_view text) {
-  std::int64_t value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 std::optional<int> digits(std::string_view text, std::size_t minLength, std::size_t maxLength) {
   if (text.size() < minLength || text.size() > maxLength) return std::nullopt;
   if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return std::nullopt;
   }
-  return static_cast<int>(*number(text));
+  return static_cast<int>(*pagesOf(text));
 }
 
 int daysInMonth(int year, int month) {
@@ -86,35 +42,11 @@ std::string groupName(SummaryGroup group, const std::string& user, const std::st
   return {};
 }
 
-void add(UsageCounts& counts, Kind kind, std::int64_t pages) {
-  switch (kind) {
-    case Kind::Print: ++counts.printJobs; counts.printPages += pages; return;
-    case Kind::Scan: ++counts.scanJobs; counts.scanPages += pages; return;
-    case Kind::Copy: ++counts.copyJobs; counts.copyPages += pages; return;
-  }
-}
-
-bool inRange(const std::string& day, const DayRange& range) {
-  return (!range.from || day >= *range.from) && (!range.to || day <= *range.to);
-}
-
-void readTable(platform::database::CDaoDatabase& database, const SourceTable& source,
-               SummaryGroup group, const DayRange& range, UsageSummary& summary) {
-  platform::database::DatabaseQuery query(database, selectOf(source));
-  bool ranged = range.from || range.to;
-  while (query.next()) {
-    auto row = query.row();
-    auto day = dayOf(utf8(row[2]));
-    if (ranged && !day) {
-      ++summary.undatedLeftOut;
-      continue;
-    }
-    if (ranged && !inRange(*day, range)) continue;
-    auto pages = number(utf8(row[3]));
-    if (!pages) ++summary.unreadablePages;
-    auto name = groupName(group, utf8(row[0]), utf8(row[1]), day);
-    add(summary.groups[name], source.kind, pages.value_or(0));
-    add(summary.total, source.kind, pages.value_or(0));
+void add(UsageCounts& counts, const UsageFact& fact) {
+  switch (fact.table->kind) {
+    case UsageKind::Print: counts.printJobs += fact.jobs; counts.printPages += fact.pages; return;
+    case UsageKind::Scan: counts.scanJobs += fact.jobs; counts.scanPages += fact.pages; return;
+    case UsageKind::Copy: counts.copyJobs += fact.jobs; counts.copyPages += fact.pages; return;
   }
 }
 
@@ -152,6 +84,13 @@ std::size_t displayWidth(std::string_view text) {
 
 }  // namespace
 
+std::optional<std::int64_t> pagesOf(std::string_view text) {
+  std::int64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
 std::optional<std::string> dayOf(std::string_view time) {
   auto blank = time.find(' ');
   auto date = time.substr(0, blank);
@@ -175,12 +114,35 @@ std::optional<std::string> dayOf(std::string_view time) {
   return padded(*year, 4) + "-" + padded(*month, 2) + "-" + padded(*day, 2);
 }
 
-UsageSummary summarizeUsage(platform::database::CDaoDatabase& database, SummaryGroup group,
+namespace {
+
+bool inRange(const std::string& day, const DayRange& range) {
+  return (!range.from || day >= *range.from) && (!range.to || day <= *range.to);
+}
+
+}  // namespace
+
+UsageSummary summarizeFacts(const std::vector<UsageFact>& facts, SummaryGroup group,
                             const DayRange& range) {
   UsageSummary summary;
   if (group == SummaryGroup::All) summary.groups["all"];
-  for (const auto& source : kSources) readTable(database, source, group, range, summary);
+  bool ranged = range.from || range.to;
+  for (const auto& fact : facts) {
+    if (ranged && !fact.day) {
+      summary.undatedLeftOut += static_cast<std::size_t>(fact.jobs);
+      continue;
+    }
+    if (ranged && !inRange(*fact.day, range)) continue;
+    summary.unreadablePages += static_cast<std::size_t>(fact.unreadablePages);
+    add(summary.groups[groupName(group, fact.user, fact.computer, fact.day)], fact);
+    add(summary.total, fact);
+  }
   return summary;
+}
+
+UsageSummary summarizeUsage(platform::database::CDaoDatabase& database, SummaryGroup group,
+                            const DayRange& range) {
+  return summarizeFacts(localUsageFacts(database), group, range);
 }
 
 void printSummaryTable(const UsageSummary& summary, SummaryGroup group, std::ostream& out) {

@@ -18,8 +18,10 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "database/database.h"
+#include "logrecorder/logdb/usage_facts.h"
 
 namespace logdb {
 
@@ -53,7 +55,15 @@ struct UsageSummary {
 // real date, and then the end of the text or a blank. Nothing otherwise.
 std::optional<std::string> dayOf(std::string_view time);
 
-// Reads the five tables. Throws platform::database::CDaoException when a
+// A page count: a whole decimal number with an optional minus sign and nothing
+// else. Nothing otherwise.
+std::optional<std::int64_t> pagesOf(std::string_view text);
+
+// Sums facts of either store (usage_facts.h).
+UsageSummary summarizeFacts(const std::vector<UsageFact>& facts, SummaryGroup group,
+                            const DayRange& range);
+
+// Reads the five tables of the local file. Throws platform::database::CDaoException when a
 // table or column is missing or the engine fails.
 UsageSummary summarizeUsage(platform::database::CDaoDatabase& database, SummaryGroup group,
                             const DayRange& range);

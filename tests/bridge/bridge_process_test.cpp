@@ -3,7 +3,11 @@
 // the printer through the test backend's scenarios and the user through the
 // window's standard input, and reads the exchange files and the database.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -12,8 +16,10 @@
 #include <thread>
 
 #include "base/instance_lock.h"
+#include "postgres/connection.h"
 #include "profile/profile.h"
 #include "private_cupsd.h"
+#include "tests/support/private_postgres.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_root.h"
 
@@ -481,6 +487,66 @@ TEST_F(BridgeRunAsOrdinaryUser, ContinueReleasesTheUsersOwnHeldJob) {
   ASSERT_TRUE(rowCount("PRINTDOC", 1)) << log();
   EXPECT_TRUE(rows("PRINTDOC")[0].ends_with(",2,1,打印成功")) << rows("PRINTDOC")[0];
   EXPECT_NE(log().find("release job"), std::string::npos) << log();
+}
+
+}  // namespace
+
+namespace {
+
+// The central store's rows of `table` on `settings`, as "文件名" values.
+std::vector<std::string> centralDocuments(const std::string& settings, const std::string& table) {
+  platform::postgres::PgConnection server(settings);
+  std::vector<std::string> names;
+  for (const auto& row : server.query("SELECT \"文件名\" FROM \"" + table + "\" ORDER BY local_rowid").rows) {
+    names.push_back(row[0].value_or("NULL"));
+  }
+  return names;
+}
+
+TEST_F(BridgeRun, ARememberedCentralStoreGetsEachRecordedJobInTheBackground) {
+  auto* postgres = testing_support::sharedPostgres();
+  ASSERT_NE(postgres, nullptr);
+  auto settings = postgres->settings(postgres->freshDatabase());
+  ASSERT_EQ(runProgram({QZ_LOGDB, "init", "--server", settings}, environment()).exitCode, 0);
+  auto remember = runProgram({QZ_LOGDB, "sync", "--server", settings, "--remember"}, environment());
+  ASSERT_EQ(remember.exitCode, 0) << remember.err;
+  cupsd.addQueue("qz", "usb", "* page 1 1\n");
+  startBridge();
+  cupsd.print("qz", "First to the store", 1);
+  ASSERT_TRUE(rowCount("PRINTDOC", 1)) << log();
+  EXPECT_TRUE(waitFor([&] { return centralDocuments(settings, "PRINTDOC").size() == 1; })) << log();
+  cupsd.print("qz", "Second to the store", 1);
+  ASSERT_TRUE(rowCount("PRINTDOC", 2)) << log();
+  EXPECT_TRUE(waitFor([&] { return centralDocuments(settings, "PRINTDOC").size() == 2; })) << log();
+  EXPECT_EQ(centralDocuments(settings, "PRINTDOC"),
+            (std::vector<std::string>{"First to the store", "Second to the store"}));
+}
+
+TEST_F(BridgeRun, AServerThatNeverAnswersHoldsUpNoRecord) {
+  // A loopback peer of the test's own that takes connections and never
+  // answers; the settings let a sync wait five minutes for it. Closing the
+  // peer at the end resets the connections, and the syncs end (it is
+  // closed on exec, so neither the bridge nor its syncs hold it open).
+  int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(silent, 16), 0);
+  ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  auto state = root.path() / "ProgramData/VARN/QZ3317VT/QZ3317VT_SYNC.INI";
+  ASSERT_TRUE(platform::profile::writeString(
+      state, "CentralStore", "Server",
+      "host=127.0.0.1 port=" + std::to_string(ntohs(address.sin_port)) + " dbname=usage connect_timeout=300"));
+  cupsd.addQueue("qz", "usb", "* page 1 1\n");
+  startBridge();
+  cupsd.print("qz", "One", 1);
+  cupsd.print("qz", "Two", 1);
+  ASSERT_TRUE(rowCount("PRINTDOC", 2)) << log();
+  EXPECT_EQ(platform::profile::getString(state, "CentralStore", "LastSync", "", 64), "")
+      << "both jobs were recorded while the bridge's first sync still waited";
+  ::close(silent);
 }
 
 }  // namespace

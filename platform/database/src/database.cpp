@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "engine.h"
+#include "text/codepage.h"
 
 namespace platform::database {
 
@@ -134,6 +135,52 @@ int CDaoDatabase::busyWait(void* self, int count) {
   std::chrono::milliseconds pause(kBusyPauses[std::min(count, kLast)]);
   database.clock_.sleepFor(std::min(pause, left));
   return 1;
+}
+
+namespace {
+
+void callScalar(sqlite3_context* context, int, sqlite3_value** arguments) {
+  auto& function = *static_cast<CDaoDatabase::ScalarFunction*>(sqlite3_user_data(context));
+  std::optional<std::u16string> value;
+  if (sqlite3_value_type(arguments[0]) != SQLITE_NULL) {
+    const auto* text = static_cast<const char16_t*>(sqlite3_value_text16(arguments[0]));
+    auto units = static_cast<std::size_t>(sqlite3_value_bytes16(arguments[0])) / sizeof(char16_t);
+    value.emplace(text, units);
+  }
+  try {
+    auto result = function(value);
+    if (!result) {
+      sqlite3_result_null(context);
+    } else if (const auto* number = std::get_if<std::int64_t>(&*result)) {
+      sqlite3_result_int64(context, *number);
+    } else if (const auto* real = std::get_if<double>(&*result)) {
+      sqlite3_result_double(context, *real);
+    } else {
+      const auto& text = std::get<std::u16string>(*result);
+      sqlite3_result_text16(context, text.data(), static_cast<int>(text.size() * sizeof(char16_t)),
+                            SQLITE_TRANSIENT);
+    }
+  } catch (const CDaoException& error) {
+    const auto& text = error.description();
+    sqlite3_result_error16(context, text.data(), static_cast<int>(text.size() * sizeof(char16_t)));
+  } catch (const std::exception& error) {
+    sqlite3_result_error(context, error.what(), -1);
+  }
+}
+
+void destroyScalar(void* function) { delete static_cast<CDaoDatabase::ScalarFunction*>(function); }
+
+}  // namespace
+
+void CDaoDatabase::defineFunction(std::u16string_view name, ScalarFunction function) {
+  sqlite3* db = ConnectionAccess::handle(*this);
+  auto utf8Name = text::utf16ToUtf8(name);
+  auto* kept = new ScalarFunction(std::move(function));
+  // The engine owns `kept` from here on, and deletes it even when it fails.
+  int result = sqlite3_create_function_v2(db, utf8Name.c_str(), 1,
+                                          SQLITE_UTF16 | SQLITE_DETERMINISTIC, kept, &callScalar,
+                                          nullptr, nullptr, &destroyScalar);
+  if (result != SQLITE_OK) engine::throwError(db, result);
 }
 
 void CDaoDatabase::close() {

@@ -48,4 +48,19 @@ std::vector<std::optional<std::u16string>> DatabaseQuery::row() const {
   return values;
 }
 
+std::vector<std::optional<std::string>> DatabaseQuery::rowUtf8() const {
+  std::vector<std::optional<std::string>> values;
+  sqlite3_stmt* statement = cursor_->statement.get();
+  for (int i = 0; i < static_cast<int>(columns_.size()); ++i) {
+    const auto* text = sqlite3_column_text(statement, i);
+    if (sqlite3_column_type(statement, i) == SQLITE_NULL || text == nullptr) {
+      values.emplace_back(std::nullopt);
+    } else {
+      values.emplace_back(std::string(reinterpret_cast<const char*>(text),
+                                      static_cast<std::size_t>(sqlite3_column_bytes(statement, i))));
+    }
+  }
+  return values;
+}
+
 }  // namespace platform::database

@@ -12,6 +12,7 @@
 #include "database/query.h"
 #include "base/fake_clock.h"
 #include "database/recordset.h"
+#include "text/codepage.h"
 #include "tests/support/temp_root.h"
 
 namespace platform::database {
@@ -291,6 +292,84 @@ TEST_F(DatabaseTest, AQueryFailsOnceItsDatabaseIsClosed) {
   EXPECT_FALSE(query.next());
   db.close();
   EXPECT_EQ(failureOf([&] { query.next(); }), DaoErrorKind::State);
+}
+
+}  // namespace
+}  // namespace platform::database
+
+namespace platform::database {
+namespace {
+
+TEST_F(DatabaseTest, ADefinedFunctionGroupsAndSumsInTheEngine) {
+  CDaoDatabase db;
+  db.open(file_, false, false, kConnect);
+  db.execute(u"INSERT INTO T (名, n) VALUES ('a', 1), ('A', 2), ('b', NULL), (NULL, 5)");
+  // Folds ASCII case; NULL and the empty name stay NULL; integers come back as numbers.
+  db.defineFunction(u"folded", [](const std::optional<std::u16string>& value)
+                                   -> std::optional<FieldValue> {
+    if (!value || value->empty()) return std::nullopt;
+    std::u16string folded = *value;
+    for (auto& c : folded) c = (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+    return folded;
+  });
+  db.defineFunction(u"twice", [](const std::optional<std::u16string>& value)
+                                  -> std::optional<FieldValue> {
+    if (!value) return std::nullopt;
+    return std::int64_t{2} * std::stoll(text::utf16ToUtf8(*value));
+  });
+  DatabaseQuery query(db, u"SELECT folded(名), sum(twice(n)), count(twice(n)) FROM T "
+                          u"GROUP BY 1 ORDER BY 1");
+  Rows grouped;
+  while (query.next()) grouped.push_back(query.row());
+  EXPECT_EQ(grouped, (Rows{{std::nullopt, u"10", u"1"}, {u"a", u"6", u"2"}, {u"b", std::nullopt, u"0"}}));
+}
+
+TEST_F(DatabaseTest, AFunctionThatThrowsFailsItsStatementWithTheDescription) {
+  CDaoDatabase db;
+  db.open(file_, false, false, kConnect);
+  db.execute(u"INSERT INTO T (n) VALUES (1)");
+  db.defineFunction(u"broken", [](const std::optional<std::u16string>&) -> std::optional<FieldValue> {
+    throw CDaoException(DaoErrorKind::Other, u"坏了");
+  });
+  DatabaseQuery query(db, u"SELECT broken(n) FROM T");
+  try {
+    query.next();
+    ADD_FAILURE() << "the statement went through";
+  } catch (const CDaoException& error) {
+    EXPECT_NE(error.description().find(u"坏了"), std::u16string::npos);
+  }
+  CDaoDatabase closed;
+  EXPECT_THROW(closed.defineFunction(u"f", {}), CDaoException);
+}
+
+}  // namespace
+}  // namespace platform::database
+
+namespace platform::database {
+namespace {
+
+TEST_F(DatabaseTest, RowsReadAsUtf8AreTheUtf16RowsConverted) {
+  CDaoDatabase db;
+  db.open(file_, false, false, kConnect);
+  db.execute(u"INSERT INTO T (名, n, x) VALUES ('打印', 7, NULL), ('', -1, 'a''b')");
+  DatabaseQuery wide(db, u"SELECT 名, n, x FROM T ORDER BY rowid");
+  DatabaseQuery narrow(db, u"SELECT 名, n, x FROM T ORDER BY rowid");
+  std::size_t rows = 0;
+  while (wide.next()) {
+    ASSERT_TRUE(narrow.next());
+    auto expected = wide.row();
+    auto utf8 = narrow.rowUtf8();
+    ASSERT_EQ(utf8.size(), expected.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+      ASSERT_EQ(utf8[i].has_value(), expected[i].has_value()) << i;
+      if (utf8[i]) {
+        EXPECT_EQ(*utf8[i], text::utf16ToUtf8(*expected[i])) << i;
+      }
+    }
+    ++rows;
+  }
+  EXPECT_FALSE(narrow.next());
+  EXPECT_EQ(rows, 2u);
 }
 
 }  // namespace

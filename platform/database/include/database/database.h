@@ -18,12 +18,15 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "base/clock.h"
+#include "database/field.h"
 
 namespace platform::database {
 
@@ -104,6 +107,17 @@ class CDaoDatabase {
   // Sets the wait for a locked file; applies to later statements. The wait
   // looks again after 1, 2, 5 ... up to 100 ms on the object's clock.
   void setLockWait(std::chrono::milliseconds wait);
+
+  // A function of one value that SQL on this connection may call, so a
+  // query can read a column the way a program reads it (and group or sum
+  // by the result in the engine). `function` gets the value as text (a
+  // number in its decimal form, NULL as nullopt) and returns a value or
+  // nullopt for NULL; an exception it throws fails the statement with its
+  // description. Kept until close(). Throws State when not open, Other
+  // when the engine refuses the name.
+  using ScalarFunction =
+      std::function<std::optional<FieldValue>(const std::optional<std::u16string>& value)>;
+  void defineFunction(std::u16string_view name, ScalarFunction function);
 
   // Closes the connection. A no-op when not open. Recordsets and queries
   // of this database must be closed first; a later call on them throws State.

@@ -34,6 +34,12 @@ class DatabaseQuery {
   // NULL as nullopt. Only valid after next() returned true.
   std::vector<std::optional<std::u16string>> row() const;
 
+  // The same values as UTF-8, as the engine keeps text in a UTF-8 file,
+  // without going through UTF-16: for tools that read many rows. Text that
+  // was stored as invalid UTF-16 comes back as the engine's bytes for it,
+  // which need not be valid UTF-8.
+  std::vector<std::optional<std::string>> rowUtf8() const;
+
  private:
   // The engine's compiled statement.
   struct Cursor;

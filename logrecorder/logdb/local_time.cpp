@@ -1,0 +1,18 @@
+// The local time as text.
+#include "logrecorder/logdb/local_time.h"
+
+#include <array>
+#include <ctime>
+
+namespace logdb {
+
+std::string localTimeNow() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::array<char, 32> text{};
+  std::strftime(text.data(), text.size(), "%Y-%m-%d %H:%M:%S", &local);
+  return text.data();
+}
+
+}  // namespace logdb
