@@ -111,8 +111,9 @@ class BridgeRun : public ::testing::Test {
     }
     return lines;
   }
-  bool rowCount(const char* table, std::size_t count) const {
-    return waitFor([&] { return rows(table).size() == count; });
+  bool rowCount(const char* table, std::size_t count,
+                std::chrono::milliseconds limit = std::chrono::seconds(15)) const {
+    return waitFor([&] { return rows(table).size() == count; }, limit);
   }
   static bool has(const std::string& lines, const std::string& line) {
     return lines.find(line + "\n") != std::string::npos;
@@ -286,7 +287,8 @@ TEST_F(BridgeRun, TwoUsbQueuesEndingJobsTogetherRecordEachJobOnce) {
     cupsd.print("qa", "a" + std::to_string(round), 1);
     cupsd.print("qb", "b" + std::to_string(round), 1);
   }
-  ASSERT_TRUE(rowCount("PRINTDOC", 10)) << log();
+  // cupsd runs the ten jobs one after another: about 13 s on a quiet machine.
+  ASSERT_TRUE(rowCount("PRINTDOC", 10, std::chrono::minutes(2))) << log();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   auto all = rows("PRINTDOC");
   EXPECT_EQ(all.size(), 10u);
