@@ -79,9 +79,10 @@ class BridgeRun : public ::testing::Test {
     return seen;
   }
 
-  // Polls `done` for at most 15 seconds.
-  static bool waitFor(const std::function<bool()>& done) {
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  // Polls `done` for at most `within` (15 seconds unless told).
+  static bool waitFor(const std::function<bool()>& done,
+                      std::chrono::milliseconds within = std::chrono::seconds(15)) {
+    auto limit = std::chrono::steady_clock::now() + within;
     while (std::chrono::steady_clock::now() < limit) {
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
