@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include "controls.h"
+#include "desktop_notifier.h"
 #include "desktop/layout.h"
 #include "images.h"
 
@@ -542,6 +543,23 @@ bool QtWindow::removeNotifyIcon(int id) {
   it->second->deleteLater();
   icons_.erase(it);
   return true;
+}
+
+bool QtWindow::showNotification(const DesktopNotification& notification) {
+  if (ended_) return false;
+  if (!notifier_) {
+    notifier_ = std::make_unique<DesktopNotifier>([this](int id) {
+      // As a click: only on a button that shows and is enabled.
+      auto it = controls_.find(id);
+      auto* button = it == controls_.end() ? nullptr : dynamic_cast<QAbstractButton*>(it->second);
+      if (button != nullptr && button->isVisibleTo(widget_.get()) && button->isEnabled()) button->click();
+    });
+  }
+  return notifier_->show(notification);
+}
+
+void QtWindow::closeNotification() {
+  if (notifier_) notifier_->close();
 }
 
 bool QtWindow::showPopupMenu(const MenuTemplate& menu, Point screen) {
