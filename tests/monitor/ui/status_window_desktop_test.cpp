@@ -50,7 +50,7 @@ class DesktopStatusWindowRun : public ::testing::Test {
   // says "ready" once it owns the service's name when `withServer`.
   void startSessionBus(bool withServer) {
     bus_ = std::make_unique<BackgroundProcess>(
-        std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--print-address",
+        std::vector<std::string>{toolPath("dbus-daemon"), "--session", "--nofork", "--print-address",
                                  "--address=unix:path=" + (root.path() / "bus").string()},
         std::map<std::string, std::string>{}, root.path() / "bus.err");
     auto address = bus_->readLine(std::chrono::seconds(30));
@@ -165,7 +165,7 @@ TEST_F(DesktopStatusWindowRun, AJamIsNotifiedWithItsActionsAndTheCancelActionAns
   ASSERT_TRUE(notificationServer().writeInput("invoke " + m[1].str() + " 1426\n"));
   EXPECT_TRUE(waitFor([&] { return key("DRVMSG", "msgResult") == "68"; }))
       << "the cancel button's answer; msgResult is " << key("DRVMSG", "msgResult");
-  EXPECT_EQ(key("DRVMSG", "msgRun"), "0");
+  EXPECT_TRUE(waitFor([&] { return key("DRVMSG", "msgRun") == "0"; })) << "written after the answer";
 
   set("DRVSPA", "Printing", "0");
   set("DRVMSG", "msgCode", "10001");
