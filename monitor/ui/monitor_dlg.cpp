@@ -3,6 +3,7 @@
 #include "monitor/ui/monitor_dlg.h"
 
 #include <ctime>
+#include <utility>
 
 #include "base/command_start.h"
 #include "base/end_signals.h"
@@ -33,6 +34,22 @@ constexpr std::size_t kWebsiteLimit = 259;
 // Values are read whole and then cut on a character boundary, so a long
 // value never ends in half a character.
 constexpr std::size_t kReadBuffer = 4096;
+constexpr const char* kDesktopSection = "DRVSTM_QZ3317VT";
+constexpr const char* kNotificationsKey = "Notifications";
+
+// A text of the resource file as desktop texts show it: UTF-8, one "\n"
+// per line break, no break at the end.
+std::string desktopLines(const std::string& ansi) {
+  auto text = platform::text::ansiToUtf8(ansi);
+  for (auto at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+// Notifications are on unless the user turned them off.
+bool notificationsWanted() {
+  return profile::getProfileString(kDesktopSection, kNotificationsKey, "1", 16) != "0";
+}
 
 }  // namespace
 
@@ -167,6 +184,7 @@ void CMonitorDlg::redraw(std::int16_t row) {
   drawnDrumRemain_ = fields.drumRemaining;
   shownIndex_ = row;
   ComposeMessageTexts(row);
+  showStatusOnTrayIcon(row);
   setItemNumber(kIdTonerRemain, static_cast<unsigned>(fields.tonerRemaining));
   setItemNumber(kIdDrumRemain, static_cast<unsigned>(fields.drumRemaining));
   setItemText(kIdCopies, "");
@@ -187,6 +205,45 @@ void CMonitorDlg::redraw(std::int16_t row) {
     showControl(kIdCancel, false);
     showControl(kIdClose, buttons[kButtonClose] != 0);
   }
+  notifyDesktop(row);
+}
+
+// The notification follows the status: shown for a new error or warning,
+// replaced when what it says changes, withdrawn when the status clears.
+void CMonitorDlg::notifyDesktop(std::int16_t row) {
+  const auto& entry = kStatusTable[static_cast<std::size_t>(row)];
+  auto shownCode = printer_.usb().status().entries[static_cast<std::size_t>(chosenEntry_)].code;
+  bool alarming = alertFlag_ == 0 && shownCode != kCommErrorCode &&
+                  (entry.kind == StatusKind::Error || entry.kind == StatusKind::Warning);
+  if (!alarming) {
+    if (notifiedCode_ != 0) closeNotification();
+    notifiedCode_ = 0;
+    return;
+  }
+  auto wanted = notificationFor(row);
+  if (entry.code == notifiedCode_ && wanted == notified_) return;
+  notifiedCode_ = entry.code;
+  notified_ = wanted;
+  if (notificationsWanted()) showNotification(wanted);
+}
+
+platform::ui::DesktopNotification CMonitorDlg::notificationFor(std::int16_t row) {
+  const auto& entry = kStatusTable[static_cast<std::size_t>(row)];
+  platform::ui::DesktopNotification n;
+  n.title = desktopLines(titleText_);
+  for (auto& c : n.title)
+    if (c == '\n') c = ' ';
+  n.body = desktopLines(informationText_);
+  n.urgency = entry.kind == StatusKind::Error ? platform::ui::Urgency::Critical : platform::ui::Urgency::Normal;
+  // The actions are the answer buttons the window shows.
+  if (printing_ != 0) {
+    const std::pair<int, std::size_t> answers[] = {{kIdFirstContinue, kButtonFirstContinue},
+                                           {kIdSecondContinue, kButtonSecondContinue},
+                                           {kIdCancel, kButtonCancel}};
+    for (auto [id, button] : answers)
+      if (entry.buttons[button] != 0) n.actions.push_back({id, platform::ui::withoutAccessKey(itemText(id))});
+  }
+  return n;
 }
 
 std::int16_t CMonitorDlg::EvaluateStatus() {
@@ -276,6 +333,7 @@ void CMonitorDlg::onRestored() { openedByUser_ = true; }
 
 void CMonitorDlg::onDestroy() {
   killTimer(kStatusTimer);
+  closeNotification();
   RemoveTrayIcon();
 }
 
@@ -284,6 +342,20 @@ void CMonitorDlg::onDestroy() {
 bool CMonitorDlg::AddTrayIcon() {
   trayIcon_ = {kTrayIconId, loadImageResource(kTrayIconId), kWindowCaption};
   return addNotifyIcon(trayIcon_);
+}
+
+// The icon carries the kind of the status the window shows, its tip the
+// status's title (one line per title line); a status without a title
+// keeps the caption.
+void CMonitorDlg::showStatusOnTrayIcon(std::int16_t row) {
+  auto kind = kStatusTable[static_cast<std::size_t>(row)].kind;
+  auto tip = desktopLines(titleText_);
+  if (tip.empty()) tip = kWindowCaption;
+  const auto* image = loadImageResource(trayIconForKind(kind));
+  if (image == trayIcon_.image && tip == trayIcon_.tip) return;
+  trayIcon_.image = image;
+  trayIcon_.tip = std::move(tip);
+  modifyNotifyIcon(trayIcon_);
 }
 
 bool CMonitorDlg::RemoveTrayIcon() { return removeNotifyIcon(kTrayIconId); }

@@ -82,6 +82,9 @@ class CMonitorDlg : public platform::ui::Dialog {
   void exitFromTray();
 
   void redraw(std::int16_t row);
+  void showStatusOnTrayIcon(std::int16_t row);
+  void notifyDesktop(std::int16_t row);
+  platform::ui::DesktopNotification notificationFor(std::int16_t row);
   bool printerPresent();
   void popUp();
   std::int32_t readMonitorTime() const;
@@ -109,6 +112,9 @@ class CMonitorDlg : public platform::ui::Dialog {
   std::string titleText_;
   std::string informationText_;
   platform::ui::NotifyIcon trayIcon_;
+  // The error or warning the desktop notification tells of; 0 for none.
+  std::int32_t notifiedCode_ = 0;
+  platform::ui::DesktopNotification notified_;
 
   // Process-wide values of the evaluation.
   bool tickFlag_ = false;

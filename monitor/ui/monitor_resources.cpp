@@ -64,8 +64,9 @@ platform::ui::DialogTemplate makeStatusDialog() {
 }
 
 // A printer drawn in grey over `background`: body, paper tray and the
-// scanner lid, with a sheet of paper coming out.
-platform::ui::Image drawPrinter(int id, int width, int height, std::uint32_t background) {
+// scanner lid, with a sheet of paper coming out and a lamp of `lamp`.
+platform::ui::Image drawPrinter(int id, int width, int height, std::uint32_t background,
+                                std::uint32_t lamp = 0xFF30C030u) {
   platform::ui::Image image{id, width, height,
                             std::vector<std::uint32_t>(static_cast<std::size_t>(width * height),
                                                        background)};
@@ -78,7 +79,7 @@ platform::ui::Image drawPrinter(int id, int width, int height, std::uint32_t bac
   fill(10, 35, 90, 75, 0xFF909090u);  // body
   fill(20, 75, 80, 82, 0xFF606060u);  // paper tray
   fill(30, 15, 70, 25, 0xFFFFFFFFu);  // sheet
-  fill(70, 45, 82, 50, 0xFF30C030u);  // lamp
+  fill(70, 45, 82, 50, lamp);  // lamp
   return image;
 }
 
@@ -101,6 +102,8 @@ const platform::ui::Image* loadImageResource(int id) {
       {kPictureRed, drawPrinter(kPictureRed, 70, 75, 0xFFD02020u)},
       {kPictureYellow, drawPrinter(kPictureYellow, 70, 75, 0xFFE0C020u)},
       {kTrayIconId, drawPrinter(kTrayIconId, 32, 32, 0x00000000u)},
+      {kTrayIconWarning, drawPrinter(kTrayIconWarning, 32, 32, 0x00000000u, 0xFFE0C020u)},
+      {kTrayIconError, drawPrinter(kTrayIconError, 32, 32, 0x00000000u, 0xFFD02020u)},
   };
   auto it = images.find(id);
   return it == images.end() ? nullptr : &it->second;

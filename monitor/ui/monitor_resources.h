@@ -39,6 +39,9 @@ inline constexpr int kIdClose = 1427;
 inline constexpr int kStatusDialogId = 140;
 inline constexpr int kTrayMenuId = 841;
 inline constexpr int kTrayIconId = 840;
+// Icon 840 with a badge: the tray shows the kind of the status shown.
+inline constexpr int kTrayIconWarning = 842;
+inline constexpr int kTrayIconError = 843;
 inline constexpr int kWindowIconId = 105;  // a designed image of the desktop host
 inline constexpr int kMenuOpen = 32776;
 inline constexpr int kMenuExit = 32774;
@@ -54,7 +57,7 @@ inline constexpr const char* kWindowCaption = "QZ3317VT打印机状态监视";
 const platform::ui::DialogTemplate& statusDialogTemplate();
 const platform::ui::MenuTemplate& trayMenuTemplate();
 
-// One of the three pictures (70 x 75) or the icon (32 x 32); nullptr for an
+// One of the three pictures (70 x 75) or the icons (32 x 32); nullptr for an
 // id the program does not ship (105 among them).
 const platform::ui::Image* loadImageResource(int id);
 

@@ -53,6 +53,15 @@ int pictureForKind(StatusKind kind) {
   return kPictureGreen;
 }
 
+int trayIconForKind(StatusKind kind) {
+  switch (kind) {
+    case StatusKind::Error: return kTrayIconError;
+    case StatusKind::Warning: return kTrayIconWarning;
+    case StatusKind::Normal: return kTrayIconId;
+  }
+  return kTrayIconId;
+}
+
 platform::ui::Rect pictureRect(const platform::ui::Rect& item, int bw, int bh) {
   int dw = item.width <= bw ? item.width : bw;
   int dh = item.height <= bh ? item.height : bh;

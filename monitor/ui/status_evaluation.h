@@ -42,6 +42,9 @@ RedrawStep nextRedrawStep(bool unchanged, bool printing, std::int8_t counter);
 // The picture of a status kind: red for errors, yellow for warnings, else
 // green.
 int pictureForKind(StatusKind kind);
+// The notification icon of a status kind: 840, or 840 with a warning or an
+// error badge.
+int trayIconForKind(StatusKind kind);
 
 // Where a bitmap of bw x bh goes in an item rectangle: at its natural size
 // and centred when the item is larger, squeezed to the item's width or

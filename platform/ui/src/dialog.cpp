@@ -129,7 +129,16 @@ void Dialog::killTimer(int id) {
 bool Dialog::addNotifyIcon(const NotifyIcon& icon) {
   return window_ && window_->addNotifyIcon(icon);
 }
+bool Dialog::modifyNotifyIcon(const NotifyIcon& icon) {
+  return window_ && window_->modifyNotifyIcon(icon);
+}
 bool Dialog::removeNotifyIcon(int id) { return window_ && window_->removeNotifyIcon(id); }
+bool Dialog::showNotification(const DesktopNotification& notification) {
+  return window_ && window_->showNotification(notification);
+}
+void Dialog::closeNotification() {
+  if (window_) window_->closeNotification();
+}
 bool Dialog::showPopupMenu(const MenuTemplate& menu, Point screen) {
   return window_ && window_->showPopupMenu(menu, screen);
 }

@@ -46,16 +46,43 @@ class DesktopStatusWindowRun : public ::testing::Test {
         << "the tray host did not come up";
   }
 
+  // A session bus of the test's own, and on it a notification server that
+  // says "ready" once it owns the service's name when `withServer`.
+  void startSessionBus(bool withServer) {
+    bus_ = std::make_unique<BackgroundProcess>(
+        std::vector<std::string>{toolPath("dbus-daemon"), "--session", "--nofork", "--print-address",
+                                 "--address=unix:path=" + (root.path() / "bus").string()},
+        std::map<std::string, std::string>{}, root.path() / "bus.err");
+    auto address = bus_->readLine(std::chrono::seconds(30));
+    ASSERT_TRUE(address && !address->empty()) << "dbus-daemon did not start (is the dbus-daemon package installed?) "
+                                              << testing_support::readFile(root.path() / "bus.err");
+    busAddress_ = *address;
+    if (!withServer) return;
+    notifications_ = std::make_unique<BackgroundProcess>(
+        std::vector<std::string>{QZ_NOTIFICATION_SERVER},
+        std::map<std::string, std::string>{{"DBUS_SESSION_BUS_ADDRESS", busAddress_}}, root.path() / "server.err");
+    ASSERT_EQ(notifications_->readLine(std::chrono::seconds(30)), std::optional<std::string>("ready"))
+        << testing_support::readFile(root.path() / "server.err");
+  }
+  // The notification server's next line that starts with `word`.
+  std::optional<std::string> nextServerLine(const std::string& word) {
+    while (auto line = notifications_->readLine(std::chrono::minutes(1)))
+      if (line->rfind(word, 0) == 0) return line;
+    return std::nullopt;
+  }
+  BackgroundProcess& notificationServer() { return *notifications_; }
+
   void startMonitor() {
-    monitor_ = std::make_unique<BackgroundProcess>(
-        std::vector<std::string>{QZ_MONITOR, "STM"},
-        std::map<std::string, std::string>{{"QZ3317VT_ROOT", root.path().string()},
+    std::map<std::string, std::string> env{{"QZ3317VT_ROOT", root.path().string()},
                                            {"QZ3317VT_USB", "sim"},
                                            {"QZ3317VT_UI", "desktop"},
                                            {"DISPLAY", display_.name()},
                                            {"XDG_RUNTIME_DIR", root.path().string()},
-                                           {"LSAN_OPTIONS", "suppressions=" QZ_TOOLKIT_LEAKS}},
-        root.path() / "monitor.err");
+                                           {"LSAN_OPTIONS", "suppressions=" QZ_TOOLKIT_LEAKS}};
+    // Without a bus of its own the monitor finds none, not the machine's.
+    env["DBUS_SESSION_BUS_ADDRESS"] = busAddress_.empty() ? "unix:path=" + (root.path() / "nobus").string() : busAddress_;
+    monitor_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{QZ_MONITOR, "STM"}, env,
+                                                   root.path() / "monitor.err");
     // A program under the sanitizers on a busy machine may take a while.
     ASSERT_TRUE(waitFor([&] { return !window().empty(); }, std::chrono::minutes(1)))
         << "no status window appeared; the monitor said: " << testing_support::readFile(root.path() / "monitor.err")
@@ -112,9 +139,55 @@ class DesktopStatusWindowRun : public ::testing::Test {
 
  private:
   testing_support::XDisplay display_{root.path() / "xvfb.err"};
+  std::unique_ptr<BackgroundProcess> bus_;
+  std::unique_ptr<BackgroundProcess> notifications_;
+  std::string busAddress_;
   std::unique_ptr<BackgroundProcess> tray_;
   std::unique_ptr<BackgroundProcess> monitor_;
 };
+
+TEST_F(DesktopStatusWindowRun, AJamIsNotifiedWithItsActionsAndTheCancelActionAnswersAsTheCancelButton) {
+  startSessionBus(true);
+  startTrayHost();
+  startMonitor();
+  ASSERT_TRUE(waitFor([&] { return !mapped(); })) << "a ready status hides the window at the first tick";
+
+  set("DRVSPA", "Printing", "1");
+  set("DRVMSG", "msgCode", "44114");
+  auto shown = nextServerLine("notify ");
+  ASSERT_TRUE(shown) << testing_support::readFile(root.path() / "monitor.err");
+  // notify ID REPLACES URGENCY SUMMARY|BODY|ACTIONS: a new one, critical.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(*shown, m, std::regex(R"(notify (\d+) 0 2 [^|]*\|[^|]*\|(.*))"))) << *shown;
+  EXPECT_EQ(m[2].str(), "1424=继续打印,1426=取消打印");
+  EXPECT_TRUE(waitFor([&] { return mapped(); })) << "the window pops up as well";
+
+  ASSERT_TRUE(notificationServer().writeInput("invoke " + m[1].str() + " 1426\n"));
+  EXPECT_TRUE(waitFor([&] { return key("DRVMSG", "msgResult") == "68"; }))
+      << "the cancel button's answer; msgResult is " << key("DRVMSG", "msgResult");
+  EXPECT_TRUE(waitFor([&] { return key("DRVMSG", "msgRun") == "0"; })) << "written after the answer";
+
+  set("DRVSPA", "Printing", "0");
+  set("DRVMSG", "msgCode", "10001");
+  EXPECT_EQ(nextServerLine("close "), std::optional<std::string>("close " + m[1].str()))
+      << "a ready printer withdraws the notification";
+  EXPECT_TRUE(running());
+}
+
+TEST_F(DesktopStatusWindowRun, WithoutANotificationServiceAJamStillPopsUpAndTheMonitorRunsOn) {
+  startSessionBus(false);
+  startTrayHost();
+  startMonitor();
+  ASSERT_TRUE(waitFor([&] { return !mapped(); }));
+  set("DRVSPA", "Printing", "1");
+  set("DRVMSG", "msgCode", "44114");
+  ASSERT_TRUE(waitFor([&] { return mapped(); })) << "a paper jam pops the window up";
+  set("DRVMSG", "msgCode", "10001");
+  EXPECT_TRUE(waitFor([&] { return !mapped(); }));
+  EXPECT_TRUE(running());
+  EXPECT_EQ(testing_support::readFile(root.path() / "monitor.err").find("DBus"), std::string::npos)
+      << testing_support::readFile(root.path() / "monitor.err");
+}
 
 TEST_F(DesktopStatusWindowRun, TrayIconDoubleClickBringsTheHiddenWindowBackAndEscEndsTheMonitor) {
   startTrayHost();

@@ -444,5 +444,130 @@ TEST_F(StatusWindow, OrderOpensTheWebsiteWithTheBrowserTheRegistryNames) {
       << "the started program gets UTF-8";
 }
 
+TEST_F(StatusWindow, TrayIconCarriesTheStatusKindAndItsTipTheTitleLines) {
+  resources("[FW_MSG]\nV_JAM_TRAY1=卡纸\nV_JAM_TRAY1c2=代码 %s\nV_N_END_TONER=碳粉用尽\n"
+            "V_N_END_TONERc2=请更换\nV_READY=就绪\n");
+  status(10001, 0);
+  open();
+  struct Case {
+    int code;
+    int image;
+    const char* tip;
+  };
+  const Case cases[] = {
+      {44114, kTrayIconError, "卡纸\n代码 44114"},
+      {10209, kTrayIconWarning, "碳粉用尽\n请更换"},
+      {10001, kTrayIconId, "就绪"},
+      {44114, kTrayIconError, "卡纸\n代码 44114"},
+  };
+  for (const auto& c : cases) {
+    status(c.code, 1);
+    tick();
+    ASSERT_EQ(state().icons.size(), 1u);
+    EXPECT_EQ(state().icons[0].imageId, c.image) << c.code;
+    EXPECT_EQ(state().icons[0].tip, c.tip) << c.code;
+    EXPECT_NE(loadImageResource(c.image), nullptr) << "the program ships icon " << c.image;
+  }
+  lines();
+  tick(2);
+  EXPECT_EQ(lines().find("icon changed"), std::string::npos) << "an unchanged status leaves the icon alone";
+}
+
+TEST_F(StatusWindow, TrayIconOfAStatusWithoutTitleKeepsTheCaption) {
+  status(44114, 1);
+  open();
+  ASSERT_EQ(state().icons.size(), 1u);
+  EXPECT_EQ(state().icons[0].imageId, kTrayIconError);
+  EXPECT_EQ(state().icons[0].tip, kWindowCaption) << "no resource texts: the title is empty";
+}
+
+constexpr const char* kAlarmTexts =
+    "[FW_MSG]\nV_JAM_TRAY1=卡纸\nV_JAM_TRAY1c2=代码 %s\nV_JAM_TRAY1i1=取出卡纸\nV_JAM_TRAY1i2=关闭前盖\n"
+    "V_N_END_TONER=碳粉用尽\nV_N_END_TONERc2=请更换\nV_READY=就绪\n";
+
+TEST_F(StatusWindow, JamNotificationIsCriticalWithTheShownButtonsAsActionsAndCancelActsAsTheButton) {
+  resources(kAlarmTexts);
+  status(10001, 0);
+  open();
+  EXPECT_FALSE(state().notification) << "a ready printer is no news";
+  status(44114, 1);
+  tick();
+  ASSERT_TRUE(state().notification);
+  const auto& n = *state().notification;
+  EXPECT_EQ(n.title, "卡纸 代码 44114");
+  EXPECT_EQ(n.body, "取出卡纸\n关闭前盖");
+  EXPECT_EQ(n.urgency, platform::ui::Urgency::Critical);
+  ASSERT_EQ(n.actions.size(), 2u);
+  EXPECT_EQ(n.actions[0].commandId, kIdFirstContinue);
+  EXPECT_EQ(n.actions[0].text, "继续打印");
+  EXPECT_EQ(n.actions[1].commandId, kIdCancel);
+  EXPECT_EQ(n.actions[1].text, "取消打印");
+
+  EXPECT_TRUE(input("action 1426"));
+  EXPECT_EQ(key("DRVMSG", "msgResult"), "68") << "what the cancel button writes";
+  EXPECT_EQ(key("DRVMSG", "msgRun"), "0");
+  EXPECT_EQ(key("DRVMSG", "msgCode"), "1001");
+  EXPECT_FALSE(input("action 1425")) << "no such action";
+}
+
+TEST_F(StatusWindow, NotificationOncePerNewCodeReplacedOnChangeAndClosedWhenTheStatusClears) {
+  resources(kAlarmTexts);
+  status(10001, 0);
+  open();
+  struct Step {
+    int code;
+    int printing;
+    bool shows;
+    int shownSoFar;
+    const char* title;
+  };
+  const Step steps[] = {
+      {44114, 0, true, 1, "卡纸 代码 44114"},
+      {44114, 0, true, 1, "卡纸 代码 44114"},  // the same jam: not again
+      {44114, 1, true, 2, "卡纸 代码 44114"},  // a job prints: the actions come, replaced
+      {10209, 0, true, 3, "碳粉用尽 请更换"},   // another code replaces it
+      {10001, 0, false, 3, ""},                // cleared: withdrawn
+      {44114, 0, true, 4, "卡纸 代码 44114"},  // after ready the jam is new again
+  };
+  for (const auto& step : steps) {
+    status(step.code, step.printing);
+    tick();
+    SCOPED_TRACE(step.code);
+    EXPECT_EQ(state().notification.has_value(), step.shows);
+    EXPECT_EQ(state().notificationsShown, step.shownSoFar);
+    if (state().notification) {
+      EXPECT_EQ(state().notification->title, step.title);
+    }
+  }
+  EXPECT_TRUE(input("close"));
+  tick(3);
+  EXPECT_EQ(state().notificationsShown, 4) << "closing the window does not bring the news back";
+  status(10209, 0);
+  tick();
+  EXPECT_EQ(state().notification->urgency, platform::ui::Urgency::Normal) << "a warning";
+  EXPECT_TRUE(state().notification->actions.empty()) << "no job prints: no buttons, no actions";
+  close();
+}
+
+TEST_F(StatusWindow, NotificationsTurnedOffInWinIniShowNoneWhileTheWindowStillPopsUp) {
+  resources(kAlarmTexts);
+  platform::profile::writeProfileString("DRVSTM_QZ3317VT", "Notifications", "0");
+  status(44114, 1);
+  open();
+  tick();
+  EXPECT_TRUE(shown());
+  EXPECT_FALSE(state().notification);
+  EXPECT_EQ(state().notificationsShown, 0);
+  EXPECT_EQ(state().icons[0].imageId, kTrayIconError) << "the tray icon still tells";
+}
+
+TEST_F(StatusWindow, AlertModeSendsNoNotificationAsItHasNoPopUpRule) {
+  resources(kAlarmTexts);
+  status(44114, 1);
+  open(true);
+  tick();
+  EXPECT_EQ(state().notificationsShown, 0);
+}
+
 }  // namespace
 }  // namespace monitor

@@ -3,6 +3,8 @@
 // address fields, the hide fallback without a notification area, timers.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
@@ -194,6 +196,20 @@ TEST_F(DesktopStatusWindow, PaperJamShowsTheRedPictureTheResourceTextsInBlueAndT
             QString::fromUtf8("继续打印&t"));
 }
 
+TEST_F(DesktopStatusWindow, ScreenReadersReadTheJamTextsAndTheButtonsWithoutTheirAccessKeys) {
+  auto name = [&](int id) {
+    auto* accessible = QAccessible::queryAccessibleInterface(control(id));
+    return accessible ? accessible->text(QAccessible::Name).toStdString() : std::string("<none>");
+  };
+  EXPECT_EQ(name(monitor::kIdTitle), "卡纸\r\n代码 44114");
+  EXPECT_EQ(name(monitor::kIdInformation), "取出卡纸\r\n关闭前盖\r\n");
+  EXPECT_EQ(name(monitor::kIdFirstContinue), "继续打印");
+  EXPECT_EQ(name(monitor::kIdCancel), "取消打印");
+  EXPECT_EQ(name(monitor::kIdClose), "关闭");
+  window->setItemText(monitor::kIdTitle, "就绪");
+  EXPECT_EQ(name(monitor::kIdTitle), "就绪") << "the name follows the text";
+}
+
 TEST_F(DesktopStatusWindow, ClickingContinueWritesTheAnswerAndKeepsTheWindow) {
   QTest::mouseClick(control(monitor::kIdFirstContinue), Qt::LeftButton);
   EXPECT_EQ(key("DRVMSG", "msgResult"), "0");
@@ -272,6 +288,16 @@ class DesktopAddressField : public ::testing::Test {
   std::unique_ptr<platform::ui::HostWindow> window;
   QWidget* field = nullptr;
 };
+
+TEST_F(DesktopAddressField, EachFieldIsNamedByTheLabelOnItsRow) {
+  auto* widget = static_cast<QtWindow&>(*window).widget();
+  const std::pair<const char*, const char*> fields[] = {{"1003", "IP地址"}, {"1004", "子网掩码"}, {"1005", "默认网关"}};
+  for (auto [id, label] : fields) {
+    auto* accessible = QAccessible::queryAccessibleInterface(widget->findChild<QWidget*>(id));
+    ASSERT_NE(accessible, nullptr) << id;
+    EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), label) << id;
+  }
+}
 
 TEST_F(DesktopAddressField, RefusesAnOctetAbove255AsItIsTyped) {
   QTest::keyClicks(octet(0), "256");

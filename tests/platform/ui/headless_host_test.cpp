@@ -367,5 +367,14 @@ TEST(DialogUnits, RoundToTheNearestPixel) {
   EXPECT_EQ(unitsToPixelsX(300), 450);
 }
 
+TEST(AccessKey, TextsReadWithoutTheirAccessKeyMarker) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"继续打印&t", "继续打印"}, {"&Find", "Find"},   {"打开(&O)", "打开"},
+      {"A && B", "A & B"},       {"trailing&", "trailing&"}, {"", ""},
+      {"Save &As", "Save As"},   {"关闭&C", "关闭"},
+  };
+  for (auto [text, plain] : cases) EXPECT_EQ(withoutAccessKey(text), plain) << text;
+}
+
 }  // namespace
 }  // namespace platform::ui

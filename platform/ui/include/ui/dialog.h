@@ -74,7 +74,11 @@ class Dialog : private WindowEvents {
   void setTimer(int id, std::chrono::milliseconds period);
   void killTimer(int id);
   bool addNotifyIcon(const NotifyIcon& icon);
+  // Changes the image and tip of an icon added before.
+  bool modifyNotifyIcon(const NotifyIcon& icon);
   bool removeNotifyIcon(int id);
+  bool showNotification(const DesktopNotification& notification);
+  void closeNotification();
   bool showPopupMenu(const MenuTemplate& menu, Point screen);
   Point cursorPosition() const;
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/geometry.h"
@@ -45,6 +46,7 @@ struct ControlTemplate {
 struct MenuItem {
   int commandId = 0;
   std::string text;
+  friend bool operator==(const MenuItem&, const MenuItem&) = default;
 };
 
 // The controls are in tab order. The system menu items follow the window's
@@ -85,5 +87,11 @@ struct Image {
   int height = 0;
   std::vector<std::uint32_t> pixels;  // width * height
 };
+
+// `text` without its access key marker, as a screen reader or a
+// notification reads it: "&Find" is "Find", while a key letter appended to
+// a text of another script names only the key ("继续打印&t" is "继续打印"),
+// as does a bracketed one ("打开(&O)" is "打开"); "&&" is an ampersand.
+std::string withoutAccessKey(std::string_view text);
 
 }  // namespace platform::ui

@@ -26,6 +26,9 @@
 //                   answered No
 //   pick ID         choose item ID of the open pop-up menu
 //   dismiss         close the open pop-up menu without a choice
+//   action ID       invoke action ID of the window's desktop notification:
+//                   a click on button ID, refused as a click is, and when
+//                   the notification carries no such action
 //   dump            write the whole state: window, every control, icon
 //   sync [TOKEN]    write "sync TOKEN": everything before it has been handled
 // A user can reach only what shows: clicks, keys, typing, sysmenu, close and
@@ -122,6 +125,10 @@ struct HeadlessState {
   std::vector<HeadlessControl> controls;  // template order
   std::vector<HeadlessIcon> icons;
   std::optional<MenuTemplate> menu;  // the open pop-up menu
+  // The desktop notification the window shows; the host writes no line for
+  // it, a test reads it here.
+  std::optional<DesktopNotification> notification;
+  int notificationsShown = 0;  // showNotification calls so far
   Point menuAt;
   bool ended = false;
   int result = -1;

@@ -31,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ui/dialog_template.h"
 #include "ui/geometry.h"
@@ -71,6 +72,22 @@ struct NotifyIcon {
   int id = 0;
   const Image* image = nullptr;  // kept alive by the caller while the icon exists
   std::string tip;
+};
+
+// How a desktop notification asks for attention.
+enum class Urgency { Low, Normal, Critical };
+
+// The desktop notification of a window (the desktop's notification
+// service, where it has one). Each action names a push button of the
+// window by its control id, with the button's text without the access key;
+// invoking it is a click on that button, heard as onCommand only while the
+// button shows and is enabled.
+struct DesktopNotification {
+  std::string title;
+  std::string body;
+  Urgency urgency = Urgency::Normal;
+  std::vector<MenuItem> actions;
+  friend bool operator==(const DesktopNotification&, const DesktopNotification&) = default;
 };
 
 struct ScreenMetrics {
@@ -189,6 +206,13 @@ class HostWindow {
   virtual bool addNotifyIcon(const NotifyIcon& icon) = 0;
   virtual bool modifyNotifyIcon(const NotifyIcon& icon) = 0;
   virtual bool removeNotifyIcon(int id) = 0;
+
+  // Shows `notification` as the window's one desktop notification,
+  // replacing the one it shows, if any. False where the desktop has no
+  // notification service: nothing is shown then and the window works on.
+  virtual bool showNotification(const DesktopNotification& notification) = 0;
+  // Withdraws the window's notification; nothing when none shows.
+  virtual void closeNotification() = 0;
 
   // Shows a pop-up menu with its top left at `screen`. A picked item
   // arrives later as onCommand; a menu closed elsewhere sends nothing.

@@ -40,6 +40,9 @@ StaticControl::StaticControl(QWidget* parent, Colour colour)
 void StaticControl::setText(const QString& text) {
   if (text == text_) return;
   text_ = text;
+  // A screen reader reads the text as the control's name, and hears it
+  // change (the status title and information are news).
+  setAccessibleName(QString::fromStdString(withoutAccessKey(text.toStdString())));
   update();
 }
 

@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include "controls.h"
+#include "desktop_notifier.h"
 #include "desktop/layout.h"
 #include "images.h"
 
@@ -29,6 +30,23 @@ QString fromUtf8(const std::string& text) { return QString::fromUtf8(text.data()
 // Qt's offscreen platform has no stacking order and warns at each raise.
 void raiseWindow(QWidget* w) {
   if (QGuiApplication::platformName() != QStringLiteral("offscreen")) w->raise();
+}
+
+// The text of the static control left of `field` on its row, nearest to
+// it, without a closing colon: the field's name for a screen reader.
+std::string labelOf(const DialogTemplate& dialog, const ControlTemplate& field) {
+  const ControlTemplate* label = nullptr;
+  for (const auto& c : dialog.controls) {
+    bool sameRow = c.units.y < field.units.y + field.units.height && field.units.y < c.units.y + c.units.height;
+    bool left = c.units.x + c.units.width <= field.units.x;
+    if (c.kind == ControlKind::StaticText && sameRow && left && (!label || c.units.x > label->units.x)) label = &c;
+  }
+  if (!label) return "";
+  auto text = withoutAccessKey(label->text);
+  for (std::string_view colon : {"：", ":"})
+    if (text.size() >= colon.size() && text.compare(text.size() - colon.size(), colon.size(), colon) == 0)
+      text.erase(text.size() - colon.size());
+  return text;
 }
 
 bool takesFocus(const QWidget* w) {
@@ -221,6 +239,7 @@ void QtWindow::build(const DialogTemplate& dialog) {
       case ControlKind::PushButton:
       case ControlKind::DefaultPushButton: {
         auto* button = new DialogButton(text, widget_.get());
+        button->setAccessibleName(fromUtf8(withoutAccessKey(c.text)));
         button->setDefault(c.kind == ControlKind::DefaultPushButton);
         button->setAutoDefault(false);
         QObject::connect(button, &QPushButton::clicked, widget_.get(),
@@ -240,6 +259,7 @@ void QtWindow::build(const DialogTemplate& dialog) {
       case ControlKind::AddressField: {
         auto* field = new AddressEdit(widget_.get());
         field->setText(c.text);
+        field->setAccessibleName(fromUtf8(labelOf(dialog, c)));
         w = field;
         break;
       }
@@ -432,7 +452,10 @@ void QtWindow::setControlText(int id, const std::string& text) {
   if (it == controls_.end()) return;
   auto* w = it->second;
   if (auto* label = dynamic_cast<StaticControl*>(w)) return label->setText(fromUtf8(text));
-  if (auto* button = dynamic_cast<QAbstractButton*>(w)) return button->setText(fromUtf8(text));
+  if (auto* button = dynamic_cast<QAbstractButton*>(w)) {
+    button->setAccessibleName(fromUtf8(withoutAccessKey(text)));
+    return button->setText(fromUtf8(text));
+  }
   if (auto* group = dynamic_cast<QGroupBox*>(w)) return group->setTitle(fromUtf8(text));
   if (auto* field = dynamic_cast<AddressEdit*>(w)) return field->setText(text);
 }
@@ -542,6 +565,23 @@ bool QtWindow::removeNotifyIcon(int id) {
   it->second->deleteLater();
   icons_.erase(it);
   return true;
+}
+
+bool QtWindow::showNotification(const DesktopNotification& notification) {
+  if (ended_) return false;
+  if (!notifier_) {
+    notifier_ = std::make_unique<DesktopNotifier>([this](int id) {
+      // As a click: only on a button that shows and is enabled.
+      auto it = controls_.find(id);
+      auto* button = it == controls_.end() ? nullptr : dynamic_cast<QAbstractButton*>(it->second);
+      if (button != nullptr && button->isVisibleTo(widget_.get()) && button->isEnabled()) button->click();
+    });
+  }
+  return notifier_->show(notification);
+}
+
+void QtWindow::closeNotification() {
+  if (notifier_) notifier_->close();
 }
 
 bool QtWindow::showPopupMenu(const MenuTemplate& menu, Point screen) {

@@ -249,6 +249,12 @@ class HeadlessHost::Window final : public HostWindow {
     state_.icons.erase(it);
     return true;
   }
+  bool showNotification(const DesktopNotification& notification) override {
+    state_.notification = notification;
+    ++state_.notificationsShown;
+    return true;
+  }
+  void closeNotification() override { state_.notification.reset(); }
   bool showPopupMenu(const MenuTemplate& menu, Point screen) override {
     state_.menu = menu;
     state_.menuAt = screen;
@@ -313,6 +319,7 @@ class HeadlessHost::Window final : public HostWindow {
   bool handleIcon(const Words& w);
   bool handlePick(const Words& w);
   bool handleDismiss(const Words& w);
+  bool handleAction(const Words& w);
   bool handleClose(const Words& w);
   bool handleMinimise(const Words& w);
   void dump();
@@ -346,6 +353,7 @@ const HeadlessHost::Window::Verb HeadlessHost::Window::kVerbs[] = {
     {"pick", false, false, &Window::handlePick},
     {"answer", false, false, &Window::handleAnswer},
     {"dismiss", false, false, &Window::handleDismiss},
+    {"action", false, true, &Window::handleAction},
     {"icon", false, true, &Window::handleIcon},
     {"click", true, true, &Window::handleClick},
     {"key", true, true, &Window::handleKey},
@@ -381,6 +389,18 @@ bool HeadlessHost::Window::handleDump(const Words& /*w*/) {
 bool HeadlessHost::Window::handleDismiss(const Words& /*w*/) {
   if (!state_.menu) return refuse("dismiss: no menu is open");
   state_.menu.reset();
+  return true;
+}
+
+bool HeadlessHost::Window::handleAction(const Words& w) {
+  if (!state_.notification) return refuse("action: no notification shows");
+  auto id = w.size() > 1 ? number(w[1]) : std::nullopt;
+  const auto& actions = state_.notification->actions;
+  if (!id || std::none_of(actions.begin(), actions.end(), [&](const MenuItem& a) { return a.commandId == *id; }))
+    return refuse("action: the notification has no action " + std::string(w.size() > 1 ? w[1] : ""));
+  auto* c = control(*id);
+  if (!c || !c->visible || !c->enabled) return refuse("action: button " + std::to_string(*id) + " cannot be clicked now");
+  events_.onCommand(*id);
   return true;
 }
 

@@ -10,6 +10,9 @@
 // The window manager owns the title bar's system menu, so the items a
 // template adds to it are the actions of the window's context menu (a right
 // click on the dialog's background), each named "system-ID".
+//
+// The window's desktop notification goes to the freedesktop notification
+// service of the session bus; an action invoked there clicks its button.
 #pragma once
 
 #include <QEventLoop>
@@ -32,6 +35,7 @@ class QTimer;
 
 namespace platform::ui::qt {
 
+class DesktopNotifier;
 class DialogWidget;
 
 class QtWindow final : public HostWindow {
@@ -70,6 +74,8 @@ class QtWindow final : public HostWindow {
   bool addNotifyIcon(const NotifyIcon& icon) override;
   bool modifyNotifyIcon(const NotifyIcon& icon) override;
   bool removeNotifyIcon(int id) override;
+  bool showNotification(const DesktopNotification& notification) override;
+  void closeNotification() override;
   bool showPopupMenu(const MenuTemplate& menu, Point screen) override;
   Point cursorPosition() const override;
 
@@ -109,6 +115,7 @@ class QtWindow final : public HostWindow {
   QTimer* trayWatch_ = nullptr;  // runs while kept_ holds an icon
   static constexpr int kTrayWatchPeriodMs = 1000;
   std::unique_ptr<QMenu> menu_;
+  std::unique_ptr<DesktopNotifier> notifier_;
   std::unique_ptr<QSocketNotifier> endRequest_;
   QEventLoop loop_;
   bool running_ = false;
