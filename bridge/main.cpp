@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "bridge/bridge_log.h"
 #include "bridge/recorded_jobs.h"
 #include "bridge/watched_queues.h"
+#include "print/print_events.h"
 #include "print/print_server.h"
 
 namespace {
@@ -76,6 +78,20 @@ int parse(int argc, char** argv, Options& options) {
   return 0;
 }
 
+// The system bus's print events, when the server is on this machine and a
+// bus runs; else nothing, and the queues are polled.
+std::unique_ptr<platform::print::PrintEvents> listenForEvents(const platform::print::PrintServer& server,
+                                                              bridge::BridgeLog& log) {
+  if (!server.onThisMachine()) {
+    log.note("the print server is on another machine: the queues are polled");
+    return nullptr;
+  }
+  std::string error;
+  auto events = platform::print::listenToSystemBus(error);
+  if (!events) log.note(error + ": the queues are polled");
+  return events;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,6 +120,8 @@ int main(int argc, char** argv) {
     log.note("the list of recorded jobs " + recorded.file().string() + " is damaged (" + recorded.damage() +
              "); it starts afresh: jobs that ended before now are not recorded");
   auto server = platform::print::connectPrintServer(options.server);
+  auto events = listenForEvents(*server, log);
+  settings.events = events.get();
 
   // Queues are looked for once per idle interval: a queue added later is
   // watched within one.
@@ -116,11 +134,21 @@ int main(int argc, char** argv) {
       discoverAt = now + settings.idlePoll;
     }
     auto next = watches.tick(now, discoverAt);
-    // Short sleeps, so that a stop request ends the bridge at once.
-    while (!stopRequested && clock.now() < next)
-      clock.sleepFor(std::min(std::chrono::duration_cast<std::chrono::milliseconds>(next - clock.now()) +
-                                  std::chrono::milliseconds(1),
-                              std::chrono::milliseconds(50)));
+    // Short waits, so that a stop request ends the bridge at once; an
+    // event on the bus ends the wait.
+    while (!stopRequested && clock.now() < next) {
+      auto slice = std::min(std::chrono::duration_cast<std::chrono::milliseconds>(next - clock.now()) +
+                                std::chrono::milliseconds(1),
+                            std::chrono::milliseconds(50));
+      if (!events || !events->listening()) {
+        clock.sleepFor(slice);
+        continue;
+      }
+      auto heard = events->wait(slice);
+      if (heard.empty()) continue;
+      watches.heard(heard, clock.now());
+      break;
+    }
   }
   watches.stop(kRecorderRunAtEnd);
   return 0;

@@ -5,7 +5,13 @@
 //
 // Each tick pulls the queue's subscription; on an event (or when the
 // subscription or the server was lost, or an answer was acted on) the
-// queue and its jobs are read again. Keys written, in this order:
+// queue and its jobs are read again. Where the server is on this machine
+// and the bridge listens to the system bus (WatchSettings::events), the
+// subscription is pushed instead: the server's D-Bus notifier announces
+// each event (heard()), and a tick without one asks the server nothing
+// but the lease's renewal, after which the queue is read once more in
+// case a signal was lost. A server that pushes nothing (no notifier) and
+// a bus that went away bring back the pulled subscription. Keys written, in this order:
 //   at a job's start   "JobInfo" (job_settings.h), DRVSPA "Printing" = 1,
 //                      DRVMSG "msgSending" = 1, then "msgCode"
 //   on every change    DRVMSG "msgCode" (reason_map.h, the strongest of the
@@ -53,6 +59,7 @@
 #include "bridge/kind_exchange.h"
 #include "bridge/program_start.h"
 #include "bridge/recorded_jobs.h"
+#include "print/print_events.h"
 #include "print/print_server.h"
 
 namespace bridge {
@@ -62,6 +69,8 @@ struct WatchSettings {
   std::chrono::milliseconds activePoll{200};
   std::chrono::milliseconds idlePoll{2000};
   int leaseSeconds = 600;
+  // The system bus's print events; none: every subscription is pulled.
+  const platform::print::PrintEvents* events = nullptr;
 };
 
 class QueueWatch {
@@ -74,6 +83,8 @@ class QueueWatch {
   platform::base::SteadyTime tick(platform::base::SteadyTime now);
   // Cancels the subscription (at the bridge's end).
   void stop();
+  // An event of this queue came over the bus: the next tick reads it.
+  void heard() { heard_ = true; }
 
   const std::string& queue() const { return queue_; }
   // A job of this user is under way, an answer awaited or a record pending.
@@ -95,6 +106,8 @@ class QueueWatch {
   };
 
   Subscription keepSubscription(platform::base::SteadyTime now);
+  platform::print::Delivery wantedDelivery() const;
+  platform::print::Outcome subscribe(platform::print::Delivery delivery, int& id);
   void refresh();
   bool isOwn(const platform::print::JobAttributes& job);
   void startJob(const platform::print::JobAttributes& job);
@@ -118,6 +131,9 @@ class QueueWatch {
   ProgramStarter& starter_;
 
   int subscription_ = 0;
+  platform::print::Delivery delivery_ = platform::print::Delivery::Pull;
+  bool pushRefused_ = false;  // the server has no D-Bus notifier
+  bool heard_ = false;
   int sequence_ = 0;
   platform::base::SteadyTime renewAt_{};
   bool stale_ = true;  // read the queue again at the next tick
