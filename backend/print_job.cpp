@@ -102,9 +102,11 @@ bool PrintJob::sendBlock(std::span<std::uint8_t> roomAndData) {
 bool PrintJob::sendBytes(std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     if (stopping()) return false;
-    auto result = pipe_->write(bytes);
+    auto result = pipe_->write(bytes, limits_.writeLimit);
     // Bytes a failed transfer got out are out: they are not sent twice.
     bytes = bytes.subspan(std::min(result.written, bytes.size()));
+    // The printer took nothing more within the limit: it says why first.
+    if (result.timedOut && !checkStatus()) return false;
     if (!result.ok) {
       if (!link_.present()) {
         end_ = JobEnd::PrinterGone;

@@ -77,6 +77,9 @@ class COrvoUsb {
 
   // How long a read waits for the printer; 10000 ms unless a test changes it.
   void setReadLimit(std::chrono::milliseconds limit) { readLimit_ = limit; }
+  // How long a write waits for the printer to take the data; without end
+  // (the monitor's way) unless a caller that must not hang sets one.
+  void setWriteLimit(std::chrono::milliseconds limit) { writeLimit_ = limit; }
 
  private:
   // The printer's device path, or empty when it is not found.
@@ -86,6 +89,7 @@ class COrvoUsb {
   platform::usb::Bus& bus_;
   std::filesystem::path exchangeFile_;
   std::chrono::milliseconds readLimit_{10000};
+  std::chrono::milliseconds writeLimit_ = platform::usb::kWriteWithoutLimit;
 
   int linkUsable_ = 0;
   bool keptClosed_ = false;
