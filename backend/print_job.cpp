@@ -22,6 +22,8 @@ constexpr std::size_t kRasterData = 5;
 constexpr std::size_t kHeaderRoom = 32;
 // How often a wait looks at the cancel flag and the side channel.
 constexpr std::chrono::milliseconds kStep{50};
+// How long a job waits for an interface another program holds.
+constexpr std::chrono::milliseconds kInterfaceWait{2000};
 
 std::span<const std::uint8_t> bytesOf(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -43,7 +45,14 @@ PrintJob::PrintJob(platform::usb::Bus& bus, std::string devicePath, PrinterLink&
 JobEnd PrintJob::run(int inputFd, std::string firstBytes, int copies) {
   firstBytes_ = std::move(firstBytes);
   if (!link_.present()) return JobEnd::PrinterGone;
-  pipe_ = bus_.open(devicePath_ + "\\PIPE00", platform::usb::Access::Write);
+  // The bridge asks an idle printer for its status now and then, holding
+  // the interface for one short transaction: a job that starts then waits
+  // for it rather than going back to the queue.
+  for (auto giveUp = Clock::now() + kInterfaceWait; !pipe_; ) {
+    pipe_ = bus_.open(devicePath_ + "\\PIPE00", platform::usb::Access::Write);
+    if (pipe_ || Clock::now() >= giveUp || !pause(kStep)) break;
+  }
+  if (!pipe_ && end_ != JobEnd::Done) return end_;
   if (!pipe_) {
     report_.debug("the printer's interface cannot be had (another program holds it)");
     return JobEnd::PrinterGone;

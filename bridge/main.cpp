@@ -18,6 +18,7 @@
 #include "base/standard_streams.h"
 #include "base/system_names.h"
 #include "bridge/bridge_log.h"
+#include "bridge/printer_asker.h"
 #include "bridge/recorded_jobs.h"
 #include "bridge/watched_queues.h"
 #include "print/print_events.h"
@@ -115,6 +116,7 @@ int main(int argc, char** argv) {
   settings.user = platform::print::requestingUser();
   settings.activePoll = std::chrono::milliseconds(options.activePollMs);
   settings.idlePoll = std::chrono::milliseconds(options.idlePollMs);
+  settings.asker = &bridge::usbPrinterAsker();
   bridge::RecordedJobs recorded(bridge::RecordedJobs::defaultFile(), std::time(nullptr));
   if (!recorded.damage().empty())
     log.note("the list of recorded jobs " + recorded.file().string() + " is damaged (" + recorded.damage() +

@@ -70,6 +70,7 @@ platform::base::SteadyTime QueueWatch::tick(platform::base::SteadyTime now) {
       refresh();
     }
   }
+  askPrinter(now);
   checkAnswer();
   exchange_.pumpRecords();
   if (monitorPid_ > 0 && starter_.hasExited(monitorPid_)) monitorPid_ = -1;
@@ -175,7 +176,8 @@ void QueueWatch::refresh() {
   }
 
   if (question_ && (!own || own->id != question_->jobId)) dropAnswer(*question_);
-  int code = statusCodeFor(attributes_.state, attributes_.stateReasons);
+  if (jobUnderWay()) printerCode_.reset();
+  int code = shownCode();
   bool newJob = own && startedJobs_.insert(own->id).second;
   if (newJob) startJob(*own);
   exchange_.setStatus(queue_, code);
@@ -193,6 +195,36 @@ void QueueWatch::refresh() {
   // A short job may start and end between two looks: every event looks
   // for ended jobs, not only the end of a job seen under way.
   recordEndedJobs();
+}
+
+bool QueueWatch::jobUnderWay() const {
+  return attributes_.state == platform::print::QueueState::Processing ||
+         std::any_of(jobs_.begin(), jobs_.end(), [](const JobAttributes& job) {
+           return job.state == JobState::Processing || job.state == JobState::Stopped;
+         });
+}
+
+int QueueWatch::shownCode() const {
+  int code = statusCodeFor(attributes_.state, attributes_.stateReasons);
+  if (printerCode_ && !isErrorOrWarning(code)) return *printerCode_;
+  return code;
+}
+
+void QueueWatch::askPrinter(platform::base::SteadyTime now) {
+  if (!settings_.asker || exchange_.kind() != QueueKind::Local || now < askPrinterAt_) return;
+  askPrinterAt_ = now + settings_.printerPoll;
+  std::optional<int> asked;
+  if (!stale_ && !jobUnderWay()) {
+    auto code = settings_.asker->statusOf(attributes_.deviceUri);
+    if (code && isErrorOrWarning(*code)) asked = code;
+  }
+  if (asked == printerCode_) return;
+  printerCode_ = asked;
+  int code = shownCode();
+  exchange_.setStatus(queue_, code);
+  bool raised = isErrorOrWarning(code) && code != lastCode_;
+  lastCode_ = code;
+  if (raised) startMonitor();
 }
 
 void QueueWatch::startJob(const JobAttributes& job) {

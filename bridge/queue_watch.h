@@ -41,6 +41,12 @@
 // of the exchange, and the jobs of this user it still held, which CUPS
 // cancels and forgets with it, are recorded as canceled.
 //
+// Between jobs: while no job of a USB queue is under way, the printer of
+// its qz3317vt:// URI is asked for its status every `printerPoll`
+// (printer_asker.h); an error or warning it reports shows as the queue's
+// status and pops the window up, as one the backend reports during a job
+// does. A job under way takes over: the backend holds the interface then.
+//
 // The local kind writes "zPort" = "USB001" and starts "QZ3317VT_PSM STM"
 // when a job starts or an error or warning appears, unless the window it
 // started last still runs (the monitor's own lock keeps it at one anyway).
@@ -57,6 +63,7 @@
 #include "base/clock.h"
 #include "bridge/bridge_log.h"
 #include "bridge/kind_exchange.h"
+#include "bridge/printer_asker.h"
 #include "bridge/program_start.h"
 #include "bridge/recorded_jobs.h"
 #include "print/print_events.h"
@@ -71,6 +78,9 @@ struct WatchSettings {
   int leaseSeconds = 600;
   // The system bus's print events; none: every subscription is pulled.
   const platform::print::PrintEvents* events = nullptr;
+  // Asks USB printers between jobs; none: they are not asked.
+  PrinterAsker* asker = nullptr;
+  std::chrono::milliseconds printerPoll{5000};
 };
 
 class QueueWatch {
@@ -109,6 +119,11 @@ class QueueWatch {
   platform::print::Delivery wantedDelivery() const;
   platform::print::Outcome subscribe(platform::print::Delivery delivery, int& id);
   void refresh();
+  bool jobUnderWay() const;
+  void askPrinter(platform::base::SteadyTime now);
+  // The queue's status code: CUPS's, or between jobs the printer's own
+  // error or warning where CUPS shows none.
+  int shownCode() const;
   bool isOwn(const platform::print::JobAttributes& job);
   void startJob(const platform::print::JobAttributes& job);
   void recordEndedJobs();
@@ -146,6 +161,8 @@ class QueueWatch {
   std::optional<Question> question_;
   int lastCode_ = 0;
   int monitorPid_ = -1;
+  platform::base::SteadyTime askPrinterAt_{};
+  std::optional<int> printerCode_;  // an error or warning asked between jobs
 };
 
 }  // namespace bridge

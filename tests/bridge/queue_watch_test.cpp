@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "base/fake_clock.h"
 #include "bridge/bridge_log.h"
 #include "bridge/kind_exchange.h"
+#include "bridge/printer_asker.h"
 #include "bridge/program_start.h"
 #include "bridge/queue_watch.h"
 #include "bridge/reason_map.h"
@@ -309,6 +311,48 @@ TEST_F(DiscoveryOnFakeServer, TheStopEndsEverySubscription) {
   watched.stop(std::chrono::milliseconds(0));
   EXPECT_EQ(server.subscriptions(), 0);
   EXPECT_EQ(key("DRVSPA", "Printing"), "0");
+}
+
+// A printer whose status the test sets; counts the questions.
+class FakeAsker final : public bridge::PrinterAsker {
+ public:
+  std::optional<int> statusOf(const std::string& deviceUri) override {
+    uris.push_back(deviceUri);
+    return code;
+  }
+  std::optional<int> code = 1;
+  std::vector<std::string> uris;
+};
+
+TEST_F(WatchOnFakeServer, ACoverOpenedBetweenJobsShowsAndThePrinterIsNotAskedDuringAJob) {
+  FakeAsker asker;
+  settings.asker = &asker;
+  tick();
+  ASSERT_EQ(asker.uris, std::vector<std::string>{"usb://QZ3317VT"});
+  EXPECT_EQ(key("DRVMSG", "msgCode"), std::to_string(bridge::kReadyCode));
+
+  asker.code = 40021;
+  clock.advance(settings.printerPoll);
+  tick();
+  EXPECT_EQ(key("DRVMSG", "msgCode"), "40021");
+  EXPECT_EQ(starter.started, std::vector<std::string>{"QZ3317VT_PSM STM"});
+
+  // A job: the backend holds the interface and reports for the printer.
+  server.setQueueState("q", QueueState::Processing, {});
+  server.putJob("q", job(5, JobState::Processing));
+  clock.advance(settings.printerPoll);
+  tick();
+  EXPECT_EQ(asker.uris.size(), 2u);
+  EXPECT_EQ(key("DRVMSG", "msgCode"), std::to_string(bridge::kPrintingCode));
+
+  // The cover was closed meanwhile; the job ends.
+  asker.code = 1;
+  server.putJob("q", job(5, JobState::Completed));
+  server.setQueueState("q", QueueState::Idle, {});
+  clock.advance(settings.printerPoll);
+  tick();
+  EXPECT_EQ(asker.uris.size(), 3u);
+  EXPECT_EQ(key("DRVMSG", "msgCode"), std::to_string(bridge::kReadyCode));
 }
 
 class PushedEvents : public DiscoveryOnFakeServer {
