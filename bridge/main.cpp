@@ -37,6 +37,8 @@ constexpr const char* kUsage =
     "  --server HOST:PORT   the CUPS server (default: the user's, as lpstat uses)\n"
     "  --active-poll MS     pause between looks while a job is under way (200)\n"
     "  --idle-poll MS       pause between looks otherwise (2000)\n"
+    "Where CUPS runs here and a system bus runs, its D-Bus notifier announces\n"
+    "each change and the looks ask CUPS nothing; else they poll.\n"
     "--help and --version are taken only as the whole command line.\n";
 
 // How long the end waits for a recorder run under way (a run takes well
