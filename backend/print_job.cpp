@@ -23,7 +23,7 @@ constexpr std::size_t kHeaderRoom = 32;
 // How often a wait looks at the cancel flag and the side channel.
 constexpr std::chrono::milliseconds kStep{50};
 // How long a job waits for an interface another program holds.
-constexpr std::chrono::milliseconds kInterfaceWait{2000};
+constexpr std::chrono::milliseconds kInterfaceWait{5000};
 
 std::span<const std::uint8_t> bytesOf(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};

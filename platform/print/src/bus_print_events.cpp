@@ -51,25 +51,14 @@ class BusPrintEvents final : public PrintEvents {
     if (result < 0) listening_ = false;
   }
 
-  // Queue events carry (text, printer-uri, printer-name, state, reasons,
-  // accepting); job events go on with (job-id, ...). Server events carry
-  // no queue and are left out.
+  // Queue and job events begin with (text, printer-uri, printer-name);
+  // server events carry no queue and are left out.
   static int onSignal(sd_bus_message* message, void* self, sd_bus_error* /*error*/) {
     const char* text = nullptr;
     const char* uri = nullptr;
     const char* name = nullptr;
     if (sd_bus_message_read(message, "sss", &text, &uri, &name) <= 0 || !name || !*name) return 0;
-    PrintEvent event{name, 0};
-    const char* member = sd_bus_message_get_member(message);
-    if (member && std::strncmp(member, "Job", 3) == 0) {
-      uint32_t state = 0;
-      const char* reasons = nullptr;
-      int accepting = 0;
-      uint32_t job = 0;
-      if (sd_bus_message_read(message, "usbu", &state, &reasons, &accepting, &job) > 0)
-        event.jobId = static_cast<int>(job);
-    }
-    static_cast<BusPrintEvents*>(self)->heard_.push_back(std::move(event));
+    static_cast<BusPrintEvents*>(self)->heard_.push_back(PrintEvent{name});
     return 0;
   }
 

@@ -66,7 +66,7 @@ void FakePrintServer::post(const std::string& queue) {
     if (subscription.queue != queue) continue;
     ++subscription.events;
     if (subscription.delivery == Delivery::Push && clock_.now() < subscription.expiresAt)
-      pushed_->hear(PrintEvent{queue, 0});
+      pushed_->hear(PrintEvent{queue});
   }
 }
 

@@ -15,9 +15,10 @@
 
 namespace platform::print {
 
+// An event of the queue or of one of its jobs: any job on the queue moves
+// its status, so the queue is all a listener needs to tell.
 struct PrintEvent {
   std::string queue;  // the printer-name the event carries
-  int jobId = 0;      // 0 for an event of the queue itself
 };
 
 class PrintEvents {
