@@ -4,6 +4,7 @@
 
 #include <systemd/sd-bus.h>
 
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -35,7 +36,9 @@ class BusPrintEvents final : public PrintEvents {
     processAll();
     if (heard_.empty() && listening_) {
       auto micros = std::chrono::duration_cast<std::chrono::microseconds>(limit).count();
-      if (sd_bus_wait(bus_, static_cast<uint64_t>(micros < 0 ? 0 : micros)) < 0) listening_ = false;
+      // A signal handler's interruption is no broken bus.
+      int waited = sd_bus_wait(bus_, static_cast<uint64_t>(micros < 0 ? 0 : micros));
+      if (waited < 0 && waited != -EINTR) listening_ = false;
       processAll();
     }
     return std::exchange(heard_, {});
