@@ -23,6 +23,8 @@ constexpr std::size_t kRasterData = 5;
 constexpr std::size_t kHeaderRoom = 32;
 // How often a wait looks at the cancel flag and the side channel.
 constexpr std::chrono::milliseconds kStep{50};
+// How long a job waits for an interface another program holds.
+constexpr std::chrono::milliseconds kInterfaceWait{5000};
 
 std::string writePipeOf(std::string_view devicePath) {
   return platform::usb::pipePath(devicePath, platform::usb::InterfaceClass::Printing,
@@ -49,7 +51,14 @@ PrintJob::PrintJob(platform::usb::Bus& bus, std::string devicePath, PrinterLink&
 JobEnd PrintJob::run(int inputFd, std::string firstBytes, int copies) {
   firstBytes_ = std::move(firstBytes);
   if (!link_.present()) return JobEnd::PrinterGone;
-  pipe_ = bus_.open(writePipeOf(devicePath_), platform::usb::Access::Write);
+  // The bridge asks an idle printer for its status now and then, holding
+  // the interface for one short transaction: a job that starts then waits
+  // for it rather than going back to the queue.
+  for (auto giveUp = Clock::now() + kInterfaceWait; !pipe_; ) {
+    pipe_ = bus_.open(writePipeOf(devicePath_), platform::usb::Access::Write);
+    if (pipe_ || Clock::now() >= giveUp || !pause(kStep)) break;
+  }
+  if (!pipe_ && end_ != JobEnd::Done) return end_;
   if (!pipe_) {
     report_.debug("the printer's interface cannot be had (another program holds it)");
     return JobEnd::PrinterGone;
@@ -108,9 +117,11 @@ bool PrintJob::sendBlock(std::span<std::uint8_t> roomAndData) {
 bool PrintJob::sendBytes(std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     if (stopping()) return false;
-    auto result = pipe_->write(bytes);
+    auto result = pipe_->write(bytes, limits_.writeLimit);
     // Bytes a failed transfer got out are out: they are not sent twice.
     bytes = bytes.subspan(std::min(result.written, bytes.size()));
+    // The printer took nothing more within the limit: it says why first.
+    if (result.timedOut && !checkStatus()) return false;
     if (!result.ok) {
       if (!link_.present()) {
         end_ = JobEnd::PrinterGone;

@@ -36,6 +36,9 @@ struct JobLimits {
   std::size_t block = 64 * 1024 - 32;  // data bytes per block; with its header one write
   std::chrono::milliseconds statusEvery{500};
   std::chrono::milliseconds waitStep{1000};
+  // How long one write waits for the printer to take data; then it is
+  // asked for its status (and a cancel is seen) before the bytes go again.
+  std::chrono::milliseconds writeLimit{1000};
 };
 
 enum class JobEnd {

@@ -1,6 +1,7 @@
 // The backend's queries, through the monitor's transaction and parse.
 #include "backend/printer_link.h"
 
+#include <chrono>
 #include <cstdlib>
 
 #include "monitor/core/device_mapping.h"
@@ -13,6 +14,9 @@ namespace {
 constexpr std::int32_t kTonerCode = 300;
 constexpr std::int32_t kDrumCode = 500;
 constexpr std::int32_t kTotalPagesCode = 400;
+// A query's write waits this long at most: a printer that takes nothing
+// does not hold the job, which asks again and sees a cancel.
+constexpr std::chrono::milliseconds kQueryWriteLimit{1000};
 
 const monitor::StatusEntry* entryWith(const monitor::StatusList& list, std::int32_t code) {
   for (const auto& entry : list.valid()) {
@@ -23,7 +27,7 @@ const monitor::StatusEntry* entryWith(const monitor::StatusList& list, std::int3
 
 }  // namespace
 
-PrinterLink::PrinterLink(platform::usb::Bus& bus) : usb_(bus) {}
+PrinterLink::PrinterLink(platform::usb::Bus& bus) : usb_(bus) { usb_.setWriteLimit(kQueryWriteLimit); }
 
 bool PrinterLink::present() { return usb_.IsPrinterPresent(); }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,11 @@
 #include "base/standard_streams.h"
 #include "base/system_names.h"
 #include "bridge/bridge_log.h"
+#include "bridge/printer_asker.h"
 #include "bridge/recorded_jobs.h"
 #include "bridge/sync_starter.h"
 #include "bridge/watched_queues.h"
+#include "print/print_events.h"
 #include "print/print_server.h"
 
 namespace {
@@ -38,6 +41,8 @@ constexpr const char* kUsage =
     "  --server HOST:PORT   the CUPS server (default: the user's, as lpstat uses)\n"
     "  --active-poll MS     pause between looks while a job is under way (200)\n"
     "  --idle-poll MS       pause between looks otherwise (2000)\n"
+    "Where CUPS runs here and a system bus runs, its D-Bus notifier announces\n"
+    "each change and the looks ask CUPS nothing; else they poll.\n"
     "--help and --version are taken only as the whole command line.\n";
 
 // How long the end waits for a recorder run under way (a run takes well
@@ -81,6 +86,20 @@ int parse(int argc, char** argv, Options& options) {
   return 0;
 }
 
+// The system bus's print events, when the server is on this machine and a
+// bus runs; else nothing, and the queues are polled.
+std::unique_ptr<platform::print::PrintEvents> listenForEvents(const platform::print::PrintServer& server,
+                                                              bridge::BridgeLog& log) {
+  if (!server.onThisMachine()) {
+    log.note("the print server is on another machine: the queues are polled");
+    return nullptr;
+  }
+  std::string error;
+  auto events = platform::print::listenToSystemBus(error);
+  if (!events) log.note(error + ": the queues are polled");
+  return events;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,11 +123,14 @@ int main(int argc, char** argv) {
   settings.user = platform::print::requestingUser();
   settings.activePoll = std::chrono::milliseconds(options.activePollMs);
   settings.idlePoll = std::chrono::milliseconds(options.idlePollMs);
+  settings.asker = &bridge::usbPrinterAsker();
   bridge::RecordedJobs recorded(bridge::RecordedJobs::defaultFile(), std::time(nullptr));
   if (!recorded.damage().empty())
     log.note("the list of recorded jobs " + recorded.file().string() + " is damaged (" + recorded.damage() +
              "); it starts afresh: jobs that ended before now are not recorded");
   auto server = platform::print::connectPrintServer(options.server);
+  auto events = listenForEvents(*server, log);
+  settings.events = events.get();
 
   // Queues are looked for once per idle interval: a queue added later is
   // watched within one.
@@ -123,11 +145,21 @@ int main(int argc, char** argv) {
       discoverAt = now + settings.idlePoll;
     }
     auto next = watches.tick(now, discoverAt);
-    // Short sleeps, so that a stop request ends the bridge at once.
-    while (!stopRequested && clock.now() < next)
-      clock.sleepFor(std::min(std::chrono::duration_cast<std::chrono::milliseconds>(next - clock.now()) +
-                                  std::chrono::milliseconds(1),
-                              std::chrono::milliseconds(50)));
+    // Short waits, so that a stop request ends the bridge at once; an
+    // event on the bus ends the wait.
+    while (!stopRequested && clock.now() < next) {
+      auto slice = std::min(std::chrono::duration_cast<std::chrono::milliseconds>(next - clock.now()) +
+                                std::chrono::milliseconds(1),
+                            std::chrono::milliseconds(50));
+      if (!events || !events->listening()) {
+        clock.sleepFor(slice);
+        continue;
+      }
+      auto heard = events->wait(slice);
+      if (heard.empty()) continue;
+      watches.heard(heard, clock.now());
+      break;
+    }
   }
   watches.stop(kRecorderRunAtEnd);
   return 0;

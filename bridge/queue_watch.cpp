@@ -2,6 +2,7 @@
 #include "bridge/queue_watch.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <ctime>
 
@@ -17,6 +18,7 @@ namespace {
 
 namespace ex = monitor::exchange;
 
+using platform::print::Delivery;
 using platform::print::JobAttributes;
 using platform::print::JobState;
 using platform::print::Outcome;
@@ -53,7 +55,11 @@ bool QueueWatch::reachable(Outcome outcome) {
 }
 
 platform::base::SteadyTime QueueWatch::tick(platform::base::SteadyTime now) {
-  if (keepSubscription(now) == Subscription::Held) {
+  if (keepSubscription(now) != Subscription::Held) {
+    stale_ = true;
+  } else if (delivery_ == Delivery::Push) {
+    if (std::exchange(heard_, false) || stale_) refresh();
+  } else {
     int events = 0;
     Outcome pulled = server_.pullEvents(queue_, subscription_, sequence_, events);
     if (pulled == Outcome::NotFound) {
@@ -62,28 +68,39 @@ platform::base::SteadyTime QueueWatch::tick(platform::base::SteadyTime now) {
     } else if (reachable(pulled) && (events > 0 || stale_)) {
       refresh();
     }
-  } else {
-    stale_ = true;
   }
+  askPrinter(now);
   checkAnswer();
   exchange_.pumpRecords();
   if (monitorPid_ > 0 && starter_.hasExited(monitorPid_)) monitorPid_ = -1;
   return now + (busy() ? settings_.activePoll : settings_.idlePoll);
 }
 
+Delivery QueueWatch::wantedDelivery() const {
+  bool push = settings_.events && settings_.events->listening() && server_.onThisMachine() && !pushRefused_;
+  return push ? Delivery::Push : Delivery::Pull;
+}
+
 QueueWatch::Subscription QueueWatch::keepSubscription(platform::base::SteadyTime now) {
+  if (subscription_ != 0 && delivery_ != wantedDelivery()) {
+    log_.note("the system bus went away: queue " + queue_ + " is polled");
+    server_.unsubscribe(queue_, subscription_);
+    subscription_ = 0;
+  }
   if (subscription_ != 0 && now < renewAt_) return Subscription::Held;
   if (subscription_ != 0) {
     Outcome renewed = server_.renew(queue_, subscription_, settings_.leaseSeconds);
     if (!reachable(renewed)) return Subscription::Unreachable;
     if (renewed == Outcome::Done) {
       renewAt_ = now + std::chrono::seconds(settings_.leaseSeconds / 2);
+      // A signal lost on the bus is caught up here at the latest.
+      if (delivery_ == Delivery::Push) stale_ = true;
       return Subscription::Held;
     }
     subscription_ = 0;  // expired or refused: a new one follows
   }
   int id = 0;
-  Outcome made = server_.subscribe(queue_, settings_.leaseSeconds, id);
+  Outcome made = subscribe(wantedDelivery(), id);
   if (!reachable(made)) return Subscription::Unreachable;
   if (made != Outcome::Done) {
     log_.trouble("queue " + queue_, "queue " + queue_ + " cannot be watched (" + server_.lastError() +
@@ -94,9 +111,25 @@ QueueWatch::Subscription QueueWatch::keepSubscription(platform::base::SteadyTime
   log_.over("queue " + queue_, "queue " + queue_ + " is watched again");
   subscription_ = id;
   sequence_ = 0;
+  heard_ = false;
   renewAt_ = now + std::chrono::seconds(settings_.leaseSeconds / 2);
   stale_ = true;
   return Subscription::Held;
+}
+
+// A server that refuses to push (it has no D-Bus notifier) is asked for a
+// pulled subscription at once, and from then on.
+Outcome QueueWatch::subscribe(Delivery delivery, int& id) {
+  delivery_ = delivery;
+  Outcome made = server_.subscribe(queue_, settings_.leaseSeconds, delivery, id);
+  if (delivery == Delivery::Push && made == Outcome::Refused) {
+    log_.note("the print server pushes no events for queue " + queue_ + " (" + server_.lastError() +
+              "): it is polled");
+    pushRefused_ = true;
+    delivery_ = Delivery::Pull;
+    made = server_.subscribe(queue_, settings_.leaseSeconds, Delivery::Pull, id);
+  }
+  return made;
 }
 
 bool QueueWatch::isOwn(const JobAttributes& job) {
@@ -142,7 +175,8 @@ void QueueWatch::refresh() {
   }
 
   if (question_ && (!own || own->id != question_->jobId)) dropAnswer(*question_);
-  int code = statusCodeFor(attributes_.state, attributes_.stateReasons);
+  if (jobUnderWay()) printerCode_.reset();
+  int code = shownCode();
   bool newJob = own && startedJobs_.insert(own->id).second;
   if (newJob) startJob(*own);
   exchange_.setStatus(queue_, code);
@@ -160,6 +194,36 @@ void QueueWatch::refresh() {
   // A short job may start and end between two looks: every event looks
   // for ended jobs, not only the end of a job seen under way.
   recordEndedJobs();
+}
+
+bool QueueWatch::jobUnderWay() const {
+  return attributes_.state == platform::print::QueueState::Processing ||
+         std::any_of(jobs_.begin(), jobs_.end(), [](const JobAttributes& job) {
+           return job.state == JobState::Processing || job.state == JobState::Stopped;
+         });
+}
+
+int QueueWatch::shownCode() const {
+  int code = statusCodeFor(attributes_.state, attributes_.stateReasons);
+  if (printerCode_ && !isErrorOrWarning(code)) return *printerCode_;
+  return code;
+}
+
+void QueueWatch::askPrinter(platform::base::SteadyTime now) {
+  if (!settings_.asker || exchange_.kind() != QueueKind::Local || now < askPrinterAt_) return;
+  askPrinterAt_ = now + settings_.printerPoll;
+  std::optional<int> asked;
+  if (!stale_ && !jobUnderWay()) {
+    auto code = settings_.asker->statusOf(attributes_.deviceUri);
+    if (code && isErrorOrWarning(*code)) asked = code;
+  }
+  if (asked == printerCode_) return;
+  printerCode_ = asked;
+  int code = shownCode();
+  exchange_.setStatus(queue_, code);
+  bool raised = isErrorOrWarning(code) && code != lastCode_;
+  lastCode_ = code;
+  if (raised) startMonitor();
 }
 
 void QueueWatch::startJob(const JobAttributes& job) {

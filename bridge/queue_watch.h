@@ -5,7 +5,13 @@
 //
 // Each tick pulls the queue's subscription; on an event (or when the
 // subscription or the server was lost, or an answer was acted on) the
-// queue and its jobs are read again. Keys written, in this order:
+// queue and its jobs are read again. Where the server is on this machine
+// and the bridge listens to the system bus (WatchSettings::events), the
+// subscription is pushed instead: the server's D-Bus notifier announces
+// each event (heard()), and a tick without one asks the server nothing
+// but the lease's renewal, after which the queue is read once more in
+// case a signal was lost. A server that pushes nothing (no notifier) and
+// a bus that went away bring back the pulled subscription. Keys written, in this order:
 //   at a job's start   "JobInfo" (job_settings.h), DRVSPA "Printing" = 1,
 //                      DRVMSG "msgSending" = 1, then "msgCode"
 //   on every change    DRVMSG "msgCode" (reason_map.h, the strongest of the
@@ -35,6 +41,12 @@
 // of the exchange, and the jobs of this user it still held, which CUPS
 // cancels and forgets with it, are recorded as canceled.
 //
+// Between jobs: while no job of a USB queue is under way, the printer of
+// its qz3317vt:// URI is asked for its status every `printerPoll`
+// (printer_asker.h); an error or warning it reports shows as the queue's
+// status and pops the window up, as one the backend reports during a job
+// does. A job under way takes over: the backend holds the interface then.
+//
 // The local kind writes "zPort" = "USB001" and starts "QZ3317VT_PSM STM"
 // when a job starts or an error or warning appears, unless the window it
 // started last still runs (the monitor's own lock keeps it at one anyway).
@@ -51,8 +63,10 @@
 #include "base/clock.h"
 #include "bridge/bridge_log.h"
 #include "bridge/kind_exchange.h"
+#include "bridge/printer_asker.h"
 #include "bridge/program_start.h"
 #include "bridge/recorded_jobs.h"
+#include "print/print_events.h"
 #include "print/print_server.h"
 
 namespace bridge {
@@ -62,6 +76,11 @@ struct WatchSettings {
   std::chrono::milliseconds activePoll{200};
   std::chrono::milliseconds idlePoll{2000};
   int leaseSeconds = 600;
+  // The system bus's print events; none: every subscription is pulled.
+  const platform::print::PrintEvents* events = nullptr;
+  // Asks USB printers between jobs; none: they are not asked.
+  PrinterAsker* asker = nullptr;
+  std::chrono::milliseconds printerPoll{5000};
 };
 
 class QueueWatch {
@@ -74,6 +93,8 @@ class QueueWatch {
   platform::base::SteadyTime tick(platform::base::SteadyTime now);
   // Cancels the subscription (at the bridge's end).
   void stop();
+  // An event of this queue came over the bus: the next tick reads it.
+  void heard() { heard_ = true; }
 
   // A job of this user is under way, an answer awaited or a record pending.
   bool busy() const;
@@ -94,7 +115,14 @@ class QueueWatch {
   };
 
   Subscription keepSubscription(platform::base::SteadyTime now);
+  platform::print::Delivery wantedDelivery() const;
+  platform::print::Outcome subscribe(platform::print::Delivery delivery, int& id);
   void refresh();
+  bool jobUnderWay() const;
+  void askPrinter(platform::base::SteadyTime now);
+  // The queue's status code: CUPS's, or between jobs the printer's own
+  // error or warning where CUPS shows none.
+  int shownCode() const;
   bool isOwn(const platform::print::JobAttributes& job);
   void startJob(const platform::print::JobAttributes& job);
   void recordEndedJobs();
@@ -117,6 +145,9 @@ class QueueWatch {
   ProgramStarter& starter_;
 
   int subscription_ = 0;
+  platform::print::Delivery delivery_ = platform::print::Delivery::Pull;
+  bool pushRefused_ = false;  // the server has no D-Bus notifier
+  bool heard_ = false;
   int sequence_ = 0;
   platform::base::SteadyTime renewAt_{};
   bool stale_ = true;  // read the queue again at the next tick
@@ -129,6 +160,8 @@ class QueueWatch {
   std::optional<Question> question_;
   int lastCode_ = 0;
   int monitorPid_ = -1;
+  platform::base::SteadyTime askPrinterAt_{};
+  std::optional<int> printerCode_;  // an error or warning asked between jobs
 };
 
 }  // namespace bridge

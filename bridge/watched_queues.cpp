@@ -42,6 +42,16 @@ platform::base::SteadyTime WatchedQueues::tick(platform::base::SteadyTime now,
   return next;
 }
 
+void WatchedQueues::heard(const std::vector<platform::print::PrintEvent>& events,
+                          platform::base::SteadyTime now) {
+  for (const auto& event : events) {
+    auto it = watches_.find(event.queue);
+    if (it == watches_.end()) continue;  // another queue's event, broadcast to all
+    it->second.watch->heard();
+    it->second.due = std::min(it->second.due, now);
+  }
+}
+
 void WatchedQueues::stop(std::chrono::milliseconds recorderRun) {
   for (auto& [name, entry] : watches_) entry.watch->stop();
   for (auto& [kind, exchange] : exchanges_) exchange->end(recorderRun);

@@ -35,6 +35,8 @@ class WatchedQueues {
   void discover();
   // Runs the due watches; the time the next one is due, `latest` at the most.
   platform::base::SteadyTime tick(platform::base::SteadyTime now, platform::base::SteadyTime latest);
+  // Events heard on the bus: each watched queue named is due at `now`.
+  void heard(const std::vector<platform::print::PrintEvent>& events, platform::base::SteadyTime now);
   // Ends the subscriptions and resets the keys the bridge owns, after
   // waiting up to `recorderRun` for a recorder run under way.
   void stop(std::chrono::milliseconds recorderRun);

@@ -91,7 +91,7 @@ bool COrvoUsb::WritePipe(std::span<const std::uint8_t> data, int attempts) {
   while (attempts != 0 && done < data.size()) {
     std::size_t written = 0;
     if (writePipe_) {
-      auto result = writePipe_->write(data.subspan(done));
+      auto result = writePipe_->write(data.subspan(done), writeLimit_);
       if (result.ok) written = std::min(result.written, data.size() - done);
     }
     done += written;

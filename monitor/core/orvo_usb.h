@@ -75,6 +75,10 @@ class COrvoUsb {
   // The status evaluation replaces the list with a code of its own.
   StatusList& status() { return status_; }
 
+  // How long a write waits for the printer to take the data; without end
+  // (the monitor's way) unless a caller that must not hang sets one.
+  void setWriteLimit(std::chrono::milliseconds limit) { writeLimit_ = limit; }
+
  private:
   void reportLinkFailure();
 
@@ -82,6 +86,7 @@ class COrvoUsb {
   std::filesystem::path exchangeFile_;
   // How long a read waits for the printer.
   static constexpr std::chrono::milliseconds kReadLimit{10000};
+  std::chrono::milliseconds writeLimit_ = platform::usb::kWriteWithoutLimit;
 
   int linkUsable_ = 0;
   bool keptClosed_ = false;

@@ -16,6 +16,7 @@
 #include "bridge/reason_map.h"
 #include "monitor/core/status_table.h"
 #include "tests/support/printer_process.h"
+#include "usb/sim_protocol.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_root.h"
 
@@ -157,6 +158,51 @@ TEST_F(BackendOnPrinter, CancelSendsCancelJobAndReleasesThePrinter) {
   auto next = print(document("next job"));
   EXPECT_EQ(next.exitCode, 0) << next.err;
   EXPECT_EQ(readFile(busFolder() / "jobs/2.prn"), "next job");
+}
+
+// The job's data comes on standard input; once the backend asked its
+// queries before the job, the printer stops answering writes ("stalled"):
+// the data write gives up after its limit and the printer is asked again
+// and again, until it takes data again or the job is canceled.
+class StalledPrinter : public BackendOnPrinter {
+ protected:
+  void stallMidJob() {
+    ASSERT_TRUE(printer.start(""));
+    backend = std::make_unique<testing_support::BackgroundProcess>(
+        std::vector<std::string>{QZ_BACKEND, "7", "user", "title", "1", ""}, env(), errors());
+    // The start tells a document from a command file; then come the queries.
+    ASSERT_TRUE(backend->writeInput(std::string_view(bytes).substr(0, 100)));
+    ASSERT_TRUE(waitFor(platform::usb::sim::requestLogPath(printer.root()), "SER.Features?"))
+        << readFile(errors()) << printer.requestLogText();
+    printer.rewriteScenario("stalled = 1\n");
+    // A block's worth: more would fill the pipe of a backend that waits.
+    ASSERT_TRUE(backend->writeInput(std::string_view(bytes).substr(100, kStalledPart)));
+    ASSERT_TRUE(waitFor(errors(), "no status from the printer; asking again")) << readFile(errors());
+  }
+  std::filesystem::path errors() const { return printer.root() / "backend.err"; }
+
+  static constexpr std::size_t kStalledPart = 64 * 1024;
+  std::string bytes = randomBytes(200000);
+  std::unique_ptr<testing_support::BackgroundProcess> backend;
+};
+
+TEST_F(StalledPrinter, TheJobGoesOnWhenThePrinterTakesDataAgainAndEveryByteArrivesOnce) {
+  stallMidJob();
+  printer.rewriteScenario("");
+  ASSERT_TRUE(backend->writeInput(std::string_view(bytes).substr(100 + kStalledPart)));
+  backend->closeInput();
+  EXPECT_EQ(backend->wait(), 0) << readFile(errors());
+  EXPECT_TRUE(readFile(busFolder() / "jobs/1.prn") == bytes) << "the printer received other bytes";
+  EXPECT_EQ(jobsLog(), "job 1 pages 1 bytes " + std::to_string(bytes.size()) + " completed\n") << readFile(errors());
+}
+
+TEST_F(StalledPrinter, ACancelEndsTheJobAndTheNextJobPrints) {
+  stallMidJob();
+  EXPECT_EQ(backend->terminate(), 0) << readFile(errors());
+  printer.rewriteScenario("");
+  auto next = print(document("next job"));
+  EXPECT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_NE(jobsLog().find("bytes 8 completed"), std::string::npos) << jobsLog();
 }
 
 TEST_F(BackendOnPrinter, APrinterThatIsNotThereOrGoesAwayMakesTheJobRetryLater) {

@@ -114,6 +114,20 @@ class WholeRoad : public ::testing::Test {
   int syncs_ = 0;
 };
 
+TEST_F(WholeRoad, ACoverOpenedWhileNoJobRunsIsAskedFromThePrinterAndPopsUpTheWindow) {
+  printer.rewriteScenario("status = 40021\nstatus-name = CoverOpen\n");
+  ASSERT_TRUE(waitFor([&] { return local("DRVMSG", "msgCode") == "40021"; })) << log();
+  EXPECT_NE(log().find("started QZ3317VT_PSM STM"), std::string::npos) << log();
+  printer.rewriteScenario("");
+  EXPECT_TRUE(waitFor([&] { return local("DRVMSG", "msgCode") == "10001"; })) << log();
+  // Between the questions a job gets the interface.
+  print("after the cover");
+  EXPECT_TRUE(waitFor([&] { return queueState().find("idle") != std::string::npos &&
+                                   testing_support::readFile(printer.root() / ".usb-sim/jobs.log")
+                                           .find("completed") != std::string::npos; }))
+      << queueState() << log();
+}
+
 TEST_F(WholeRoad, AJamAtThePrinterPopsUpTheWindowAndTheJobCompletesWhenItClears) {
   print("Road test");
   ASSERT_TRUE(waitFor([&] { return local("DRVMSG", "msgCode") == "44114"; })) << log();

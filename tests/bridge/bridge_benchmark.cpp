@@ -1,7 +1,9 @@
 // Figures of the built bridge against a private cupsd (not a test: it
-// prints what it measured): the delay from a change of the queue's state
-// reasons while a job prints to "msgCode" written, as the median of 20
-// changes, and the bridge's CPU time while idle for a minute.
+// prints what it measured), side by side for events pushed over a private
+// system bus (cupsd's D-Bus notifier) and for the poll (no bus): the delay
+// from a change of the queue's state reasons while a job prints to
+// "msgCode" written, as the median of 20 changes, and the bridge's CPU
+// time while idle for a minute.
 // Usage: bridge_benchmark [IDLE_SECONDS]
 #include <signal.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "private_bus.h"
 #include "private_cupsd.h"
 #include "profile/profile.h"
 #include "tests/support/process.h"
@@ -36,13 +39,19 @@ long cpuTicks(int pid) {
   return user + system;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  int idleSeconds = argc > 1 ? std::atoi(argv[1]) : 60;
+// One run of the bridge with its default intervals; prints its figures.
+void measure(bool pushed, int idleSeconds) {
   testing_support::TempRoot root;
+  bridge_test::PrivateBus bus;
   bridge_test::PrivateCupsd cupsd;
-  if (!cupsd.start()) return 1;
+  std::string address = "unix:path=" + (root.path() / "no-bus").string();
+  if (pushed) {
+    if (!bus.start()) return;
+    address = bus.address();
+    cupsd.addNotifier("dbus");
+    cupsd.setEnv("DBUS_SYSTEM_BUS_ADDRESS", address);
+  }
+  if (!cupsd.start()) return;
   constexpr int kChanges = 21;  // the first one only starts the measured 20
   std::string scenario;
   for (int i = 0; i < kChanges; ++i)
@@ -53,7 +62,8 @@ int main(int argc, char** argv) {
   auto code = [&] { return platform::profile::getString(exchange, "DRVMSG", "msgCode", "", 16); };
 
   int bridge = testing_support::spawnToFiles({QZ_BRIDGE, "--server", cupsd.server()},
-                                             root.path() / "bridge.out", root.path() / "bridge.err");
+                                             root.path() / "bridge.out", root.path() / "bridge.err",
+                                             {{"DBUS_SYSTEM_BUS_ADDRESS", address}});
   auto waitFor = [&](auto done) {
     auto limit = Clock::now() + std::chrono::seconds(20);
     while (!done() && Clock::now() < limit) std::this_thread::sleep_for(std::chrono::microseconds(500));
@@ -89,10 +99,20 @@ int main(int argc, char** argv) {
 
   std::sort(delays.begin(), delays.end());
   double hz = static_cast<double>(::sysconf(_SC_CLK_TCK));
-  std::printf("state change to msgCode, job under way: median %.1f ms, min %.1f, max %.1f over %zu changes\n",
-              delays.empty() ? 0 : delays[delays.size() / 2], delays.empty() ? 0 : delays.front(),
+  const char* how = pushed ? "D-Bus events" : "poll";
+  std::printf("%s: state change to msgCode, job under way: median %.1f ms, min %.1f, max %.1f over %zu changes\n",
+              how, delays.empty() ? 0 : delays[delays.size() / 2], delays.empty() ? 0 : delays.front(),
               delays.empty() ? 0 : delays.back(), delays.size());
-  std::printf("idle CPU over %d s: %.2f s (%.3f %% of one core)\n", idleSeconds, idleTicks / hz,
+  std::printf("%s: idle CPU over %d s: %.2f s (%.3f %% of one core)\n", how, idleSeconds, idleTicks / hz,
               100.0 * idleTicks / hz / idleSeconds);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int idleSeconds = argc > 1 ? std::atoi(argv[1]) : 60;
+  measure(true, idleSeconds);
+  measure(false, idleSeconds);
   return 0;
 }

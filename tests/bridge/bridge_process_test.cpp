@@ -18,6 +18,7 @@
 #include "base/instance_lock.h"
 #include "postgres/connection.h"
 #include "profile/profile.h"
+#include "private_bus.h"
 #include "private_cupsd.h"
 #include "tests/support/private_postgres.h"
 #include "tests/support/process.h"
@@ -39,8 +40,12 @@ class BridgeRun : public ::testing::Test {
     if (bridge_) endBridge();
   }
 
+  // The machine's own system bus stays out: without a private bus the
+  // bridge finds none and polls.
   std::map<std::string, std::string> environment() const {
-    return {{"QZ3317VT_ROOT", root.path().string()},
+    return {{"DBUS_SYSTEM_BUS_ADDRESS",
+             busAddress_.empty() ? "unix:path=" + (root.path() / "no-bus").string() : busAddress_},
+            {"QZ3317VT_ROOT", root.path().string()},
             {"QZ3317VT_UI", "headless"},
             {"QZ3317VT_UI_TICKS", "driven"},
             {"QZ3317VT_USB", "sim"},
@@ -138,6 +143,7 @@ class BridgeRun : public ::testing::Test {
   testing_support::TempRoot root;
   bridge_test::PrivateCupsd cupsd;
   std::unique_ptr<BackgroundProcess> bridge_;
+  std::string busAddress_;
 
  private:
   int syncs_ = 0;
@@ -169,6 +175,54 @@ TEST_F(BridgeRun, JamShownAnsweredWithContinueReleasesTheJobAndRecordsIt) {
   EXPECT_EQ(local("PRINT", "strDocmentName"), "Quarterly report");
   EXPECT_NE(log().find("release job"), std::string::npos) << log();
 }
+
+TEST_F(BridgeRun, WithoutASystemBusTheQueuesArePolled) {
+  cupsd.addQueue("qz", "usb", kStuckJamScenario);
+  startBridge();
+  cupsd.print("qz", "report", 1);
+  EXPECT_TRUE(waitFor([&] { return local("DRVMSG", "msgCode") == "44114"; })) << log();
+  EXPECT_NE(log().find("no system bus"), std::string::npos) << log();
+}
+
+// cupsd and the bridge on a private system bus, cupsd with or without its
+// D-Bus notifier. The bridge polls once a minute: only a pushed event
+// brings a status within the test's limit.
+class BridgeOnBus : public BridgeRun, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(bus.start());
+    busAddress_ = bus.address();
+    if (GetParam()) cupsd.addNotifier("dbus");
+    cupsd.setEnv("DBUS_SYSTEM_BUS_ADDRESS", bus.address());
+    BridgeRun::SetUp();
+  }
+  std::vector<std::string> slowPolls() const {
+    return {QZ_BRIDGE, "--server", cupsd.server(), "--active-poll", "60000", "--idle-poll", "60000"};
+  }
+  bridge_test::PrivateBus bus;
+};
+
+TEST_P(BridgeOnBus, AJamReachesMsgCodeByTheNotifiersEventOrThePollWithoutIt) {
+  cupsd.addQueue("qz", "usb", kStuckJamScenario);
+  cupsd.addQueue("other", "usb", kStuckJamScenario);
+  if (GetParam()) {
+    startBridgeAs(slowPolls());
+  } else {
+    startBridge();
+  }
+  // Another queue's events are heard too, and left alone.
+  cupsd.print("other", "report", 1);
+  cupsd.print("qz", "report", 1);
+  ASSERT_TRUE(waitFor([&] { return local("DRVMSG", "msgCode") == "44114"; })) << log() << testing_support::readFile(cupsd.folder() / "log/error_log");
+  EXPECT_EQ(local("DRVSPA", "Printing"), "1");
+  bool polled = log().find("pushes no events") != std::string::npos;
+  EXPECT_EQ(polled, !GetParam()) << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Notifier, BridgeOnBus, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& c) {
+                           return std::string(c.param ? "Pushes" : "Missing");
+                         });
 
 TEST_F(BridgeRun, JamAnsweredWithCancelCancelsThatJobAndRecordsItCanceled) {
   cupsd.addQueue("qz", "usb", kJamScenario);

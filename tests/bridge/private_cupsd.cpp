@@ -51,7 +51,8 @@ void writeText(const fs::path& file, const std::string& text) {
 
 PrivateCupsd::PrivateCupsd() : port_(freePort()) {
   const fs::path d = folder();
-  for (const char* sub : {"root", "bin/backend", "bin/filter", "bin/daemon", "spool", "cache", "state", "log"})
+  for (const char* sub :
+       {"root", "bin/backend", "bin/filter", "bin/daemon", "bin/notifier", "spool", "cache", "state", "log"})
     fs::create_directories(d / sub);
   // A cupsd run as root refuses a backend that group or others may write,
   // and runs one without any permission for others as root.
@@ -99,6 +100,14 @@ void PrivateCupsd::addBackend(const std::string& scheme, const fs::path& program
   // lpinfo asks cupsd, which runs the backends through cups-deviced.
   fs::path deviced = folder() / "bin/daemon/cups-deviced";
   if (!fs::exists(deviced)) fs::create_symlink(fs::path(QZ_CUPS_EXEC).parent_path() / "cups-deviced", deviced);
+}
+
+void PrivateCupsd::addNotifier(const std::string& scheme) {
+  // cupsd runs notifiers as its unprivileged user, which must reach them.
+  for (const fs::path& folder : {folder(), folder() / "bin", folder() / "bin/notifier"})
+    fs::permissions(folder, fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+  fs::create_symlink(fs::path(QZ_CUPS_EXEC).parent_path().parent_path() / "notifier" / scheme,
+                     folder() / "bin/notifier" / scheme);
 }
 
 void PrivateCupsd::setEnv(const std::string& name, const std::string& value) {

@@ -30,6 +30,9 @@ class PrivateCupsd {
   // cupsd run as root runs it as root), before or after start; lpinfo then
   // lists its devices.
   void addBackend(const std::string& scheme, const std::filesystem::path& program);
+  // Links CUPS's notifier of `scheme` ("dbus") into the server's notifier
+  // folder, so that it takes push subscriptions of that scheme; before start.
+  void addNotifier(const std::string& scheme);
   // Sets a variable in the environment of the server's filters and
   // backends ("SetEnv"); before start.
   void setEnv(const std::string& name, const std::string& value);

@@ -1,7 +1,8 @@
 // One queue's watch and the queue discovery on the in-memory print server
 // with the fake clock: answers that meet a job which ended, subscriptions
 // that expire or whose renewal is refused, a server that goes away, and the
-// operations an answer carries out. What needs the real cupsd (its event
+// operations an answer carries out; events pushed over the bus, and the
+// poll that takes over where nothing pushes. What needs the real cupsd (its event
 // timing, its policies, the programs started) stays in bridge_process_test.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <string>
@@ -18,6 +20,7 @@
 #include "base/fake_clock.h"
 #include "bridge/bridge_log.h"
 #include "bridge/kind_exchange.h"
+#include "bridge/printer_asker.h"
 #include "bridge/program_start.h"
 #include "bridge/queue_watch.h"
 #include "bridge/reason_map.h"
@@ -314,5 +317,124 @@ TEST_F(DiscoveryOnFakeServer, TheStopEndsEverySubscription) {
   EXPECT_EQ(server.subscriptions(), 0);
   EXPECT_EQ(key("DRVSPA", "Printing"), "0");
 }
+
+// A printer whose status the test sets; counts the questions.
+class FakeAsker final : public bridge::PrinterAsker {
+ public:
+  std::optional<int> statusOf(const std::string& deviceUri) override {
+    uris.push_back(deviceUri);
+    return code;
+  }
+  std::optional<int> code = 1;
+  std::vector<std::string> uris;
+};
+
+TEST_F(WatchOnFakeServer, ACoverOpenedBetweenJobsShowsAndThePrinterIsNotAskedDuringAJob) {
+  FakeAsker asker;
+  settings.asker = &asker;
+  tick();
+  ASSERT_EQ(asker.uris, std::vector<std::string>{"usb://QZ3317VT"});
+  EXPECT_EQ(key("DRVMSG", "msgCode"), std::to_string(bridge::kReadyCode));
+
+  asker.code = 40021;
+  clock.advance(settings.printerPoll);
+  tick();
+  EXPECT_EQ(key("DRVMSG", "msgCode"), "40021");
+  EXPECT_EQ(starter.started, std::vector<std::string>{"QZ3317VT_PSM STM"});
+
+  // A job: the backend holds the interface and reports for the printer.
+  server.setQueueState("q", QueueState::Processing, {});
+  server.putJob("q", job(5, JobState::Processing));
+  clock.advance(settings.printerPoll);
+  tick();
+  EXPECT_EQ(asker.uris.size(), 2u);
+  EXPECT_EQ(key("DRVMSG", "msgCode"), std::to_string(bridge::kPrintingCode));
+
+  // The cover was closed meanwhile; the job ends.
+  asker.code = 1;
+  server.putJob("q", job(5, JobState::Completed));
+  server.setQueueState("q", QueueState::Idle, {});
+  clock.advance(settings.printerPoll);
+  tick();
+  EXPECT_EQ(asker.uris.size(), 3u);
+  EXPECT_EQ(key("DRVMSG", "msgCode"), std::to_string(bridge::kReadyCode));
+}
+
+class PushedEvents : public DiscoveryOnFakeServer {
+ protected:
+  PushedEvents() { settings.events = &events; }
+  platform::print::FakePrintEvents events;
+};
+
+TEST_F(PushedEvents, AnEventReachesMsgCodeAtOnceAndIdleRoundsAskTheServerNothing) {
+  server.pushTo(&events);
+  server.addQueue({"office", "ipp://10.0.0.9/", "Other Printer", QueueState::Idle, {}});
+  auto watched = queues({"q"});
+  watched.discover();
+  watched.tick(clock.now(), clock.now() + std::chrono::seconds(2));
+  int requests = server.requests();
+  for (int i = 0; i < 10; ++i) {
+    clock.advance(settings.idlePoll);
+    watched.tick(clock.now(), clock.now() + std::chrono::seconds(2));
+  }
+  EXPECT_EQ(server.requests(), requests);
+  // Another queue's event, broadcast to everyone, asks nothing either.
+  server.setQueueState("office", QueueState::Stopped, {"media-jam-error"});
+  watched.heard(events.wait(std::chrono::milliseconds(0)), clock.now());
+  watched.tick(clock.now(), clock.now() + std::chrono::seconds(2));
+  EXPECT_EQ(server.requests(), requests);
+
+  server.setQueueState("q", QueueState::Stopped, {"media-jam-error"});
+  auto heard = events.wait(std::chrono::milliseconds(0));
+  ASSERT_FALSE(heard.empty());
+  watched.heard(heard, clock.now());
+  // Due at once, not after the idle pause.
+  watched.tick(clock.now(), clock.now() + std::chrono::seconds(2));
+  EXPECT_EQ(key("DRVMSG", "msgCode"), jamCode());
+}
+
+TEST_F(PushedEvents, ASignalLostOnTheBusShowsAfterTheNextRenewal) {
+  server.pushTo(&events);
+  tick();
+  server.setQueueState("q", QueueState::Stopped, {"media-jam-error"});
+  events.wait(std::chrono::milliseconds(0));  // heard by nobody
+  tick();
+  ASSERT_NE(key("DRVMSG", "msgCode"), jamCode());
+  clock.advance(std::chrono::seconds(kLease / 2));
+  tick();
+  EXPECT_EQ(key("DRVMSG", "msgCode"), jamCode());
+}
+
+struct PollCase {
+  const char* name;
+  bool notifier;       // the server can push
+  bool remote;         // the server is on another machine
+  bool busGoesAway;    // after the first round
+  const char* logLine;  // empty: none expected
+};
+
+class NothingPushes : public PushedEvents, public ::testing::WithParamInterface<PollCase> {};
+
+TEST_P(NothingPushes, TheQueueIsPolledAndTheChangeShows) {
+  if (GetParam().notifier) server.pushTo(&events);
+  server.setOnThisMachine(!GetParam().remote);
+  ::testing::internal::CaptureStderr();
+  tick();
+  if (GetParam().busGoesAway) events.breakConnection();
+  server.setQueueState("q", QueueState::Stopped, {"media-jam-error"});
+  tick();
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(key("DRVMSG", "msgCode"), jamCode());
+  EXPECT_EQ(server.subscriptions(), 1);
+  EXPECT_NE(err.find(GetParam().logLine), std::string::npos) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NothingPushes,
+    ::testing::Values(PollCase{"NoNotifier", false, false, false,
+                               "the print server pushes no events for queue q (no D-Bus notifier): it is polled"},
+                      PollCase{"RemoteServer", true, true, false, ""},
+                      PollCase{"BusGone", true, false, true, "the system bus went away: queue q is polled"}),
+    [](const ::testing::TestParamInfo<PollCase>& c) { return std::string(c.param.name); });
 
 }  // namespace

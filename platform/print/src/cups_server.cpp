@@ -100,13 +100,21 @@ class CupsServer final : public PrintServer {
     return Outcome::Done;
   }
 
-  Outcome subscribe(const std::string& queue, int leaseSeconds, int& id) override {
+  bool onThisMachine() const override {
+    return host_.empty() || host_[0] == '/' || host_ == "localhost" || host_.rfind("127.", 0) == 0 ||
+           host_ == "::1" || host_ == "[::1]";
+  }
+
+  Outcome subscribe(const std::string& queue, int leaseSeconds, Delivery delivery, int& id) override {
     static const char* const kEvents[] = {"printer-state-changed", "printer-deleted",
                                           "job-created", "job-state-changed", "job-completed",
                                           "job-progress"};
     ipp_t* request = newRequest(IPP_OP_CREATE_PRINTER_SUBSCRIPTIONS);
     addPrinterUri(request, queue);
-    ippAddString(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-pull-method", nullptr, "ippget");
+    if (delivery == Delivery::Push)
+      ippAddString(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_URI, "notify-recipient-uri", nullptr, "dbus://");
+    else
+      ippAddString(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-pull-method", nullptr, "ippget");
     ippAddStrings(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-events",
                   static_cast<int>(std::size(kEvents)), nullptr, kEvents);
     ippAddInteger(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_INTEGER, "notify-lease-duration", leaseSeconds);

@@ -49,6 +49,7 @@ int FakePrintServer::subscriptions() const {
 }
 
 std::optional<Outcome> FakePrintServer::forced(Call call) {
+  ++requests_;
   auto it = forced_.find(call);
   if (it == forced_.end()) return std::nullopt;
   lastError_ = "the test server answers so";
@@ -61,8 +62,12 @@ Outcome FakePrintServer::fail(Outcome outcome, const std::string& words) {
 }
 
 void FakePrintServer::post(const std::string& queue) {
-  for (auto& [id, subscription] : subscriptions_)
-    if (subscription.queue == queue) ++subscription.events;
+  for (auto& [id, subscription] : subscriptions_) {
+    if (subscription.queue != queue) continue;
+    ++subscription.events;
+    if (subscription.delivery == Delivery::Push && clock_.now() < subscription.expiresAt)
+      pushed_->hear(PrintEvent{queue});
+  }
 }
 
 void FakePrintServer::forgetExpired() {
@@ -104,11 +109,12 @@ Outcome FakePrintServer::jobs(const std::string& queue, WhichJobs which, std::ve
   return Outcome::Done;
 }
 
-Outcome FakePrintServer::subscribe(const std::string& queue, int leaseSeconds, int& id) {
+Outcome FakePrintServer::subscribe(const std::string& queue, int leaseSeconds, Delivery delivery, int& id) {
   if (auto outcome = forced(Call::Subscribe)) return *outcome;
   if (!queues_.count(queue)) return fail(Outcome::NotFound, "no queue " + queue);
+  if (delivery == Delivery::Push && !pushed_) return fail(Outcome::Refused, "no D-Bus notifier");
   id = nextSubscription_++;
-  subscriptions_[id] = Subscription{queue, clock_.now() + std::chrono::seconds(leaseSeconds), 0};
+  subscriptions_[id] = Subscription{queue, clock_.now() + std::chrono::seconds(leaseSeconds), delivery, 0};
   return Outcome::Done;
 }
 
@@ -133,6 +139,7 @@ Outcome FakePrintServer::pullEvents(const std::string& /*queue*/, int id, int& s
   forgetExpired();
   auto it = subscriptions_.find(id);
   if (it == subscriptions_.end()) return fail(Outcome::NotFound, "no subscription " + std::to_string(id));
+  if (it->second.delivery == Delivery::Push) return fail(Outcome::Refused, "a push subscription is not pulled");
   events = std::max(0, it->second.events - sequence);
   sequence = it->second.events;
   return Outcome::Done;

@@ -9,7 +9,9 @@
 // subscriptions. Each call can be made to answer another outcome (a
 // refused renewal, an operation this user may not do, a server that is
 // down); the job and queue operations a call carries out are listed in
-// operations().
+// operations(). A push subscription's events go to the FakePrintEvents
+// given to pushTo(); without one the server refuses to push, as a server
+// without the D-Bus notifier does.
 #pragma once
 
 #include <map>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "print/fake_print_events.h"
 #include "print/print_server.h"
 
 namespace platform::print {
@@ -43,12 +46,18 @@ class FakePrintServer final : public PrintServer {
   const std::vector<std::string>& operations() const { return operations_; }
   // The subscriptions alive now.
   int subscriptions() const;
+  // Where push subscriptions deliver; whether the server is on this machine.
+  void pushTo(FakePrintEvents* events) { pushed_ = events; }
+  void setOnThisMachine(bool local) { onThisMachine_ = local; }
+  // How many calls were made to the server (each is a request to a real one).
+  int requests() const { return requests_; }
 
   // PrintServer.
   std::optional<std::vector<QueueAttributes>> queues() override;
   Outcome queue(const std::string& name, QueueAttributes& out) override;
   Outcome jobs(const std::string& queue, WhichJobs which, std::vector<JobAttributes>& out) override;
-  Outcome subscribe(const std::string& queue, int leaseSeconds, int& id) override;
+  bool onThisMachine() const override { return onThisMachine_; }
+  Outcome subscribe(const std::string& queue, int leaseSeconds, Delivery delivery, int& id) override;
   Outcome renew(const std::string& queue, int id, int leaseSeconds) override;
   Outcome unsubscribe(const std::string& queue, int id) override;
   Outcome pullEvents(const std::string& queue, int id, int& sequence, int& events) override;
@@ -65,6 +74,7 @@ class FakePrintServer final : public PrintServer {
   struct Subscription {
     std::string queue;
     base::SteadyTime expiresAt;
+    Delivery delivery = Delivery::Pull;
     int events = 0;
   };
 
@@ -84,6 +94,9 @@ class FakePrintServer final : public PrintServer {
   std::vector<std::string> operations_;
   std::string lastError_;
   int nextSubscription_ = 1;
+  FakePrintEvents* pushed_ = nullptr;
+  bool onThisMachine_ = true;
+  int requests_ = 0;
 };
 
 }  // namespace platform::print

@@ -1,6 +1,7 @@
 // The print system (a CUPS server) as the bridge sees it: its queues, their
 // jobs, the operator's job and queue operations, and one event subscription
-// per queue that is pulled, not pushed.
+// per queue, pulled by the caller or pushed by the server's D-Bus notifier
+// (print_events.h).
 //
 // Every call is one or a few IPP requests on the server's connection and
 // blocks until the answer or the connection's limit of 5 seconds. No call
@@ -73,6 +74,11 @@ struct JobAttributes {
 
 enum class WhichJobs { NotCompleted, Completed };
 
+// How a subscription's events reach the caller: fetched with pullEvents(),
+// or pushed by the server onto this machine's system bus ("dbus://"),
+// which only a server on this machine can do.
+enum class Delivery { Pull, Push };
+
 class PrintServer {
  public:
   virtual ~PrintServer() = default;
@@ -85,12 +91,17 @@ class PrintServer {
   virtual Outcome jobs(const std::string& queue, WhichJobs which,
                        std::vector<JobAttributes>& out) = 0;
 
-  // A pull subscription for the queue's printer and job events, for
-  // `leaseSeconds`; `id` gets the subscription's number.
-  virtual Outcome subscribe(const std::string& queue, int leaseSeconds, int& id) = 0;
+  // Whether the server runs on this machine (a local socket or a loopback
+  // address), so that its pushed events reach this machine's bus.
+  virtual bool onThisMachine() const = 0;
+
+  // A subscription for the queue's printer and job events, for
+  // `leaseSeconds`; `id` gets the subscription's number. A server without
+  // the D-Bus notifier refuses Delivery::Push.
+  virtual Outcome subscribe(const std::string& queue, int leaseSeconds, Delivery delivery, int& id) = 0;
   virtual Outcome renew(const std::string& queue, int id, int leaseSeconds) = 0;
   virtual Outcome unsubscribe(const std::string& queue, int id) = 0;
-  // The events after `sequence`, without waiting; `sequence` moves to the
+  // The events of a pull subscription after `sequence`, without waiting; `sequence` moves to the
   // last one fetched and `events` gets how many there were. NotFound when
   // the subscription expired or the server forgot it.
   virtual Outcome pullEvents(const std::string& queue, int id, int& sequence, int& events) = 0;
