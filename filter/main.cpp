@@ -1,0 +1,53 @@
+// rastertoqz3317vt: the CUPS filter of the QZ3317VT. CUPS raster on the
+// standard input (or the named file) becomes a job in the printer's
+// language on the standard output.
+//   rastertoqz3317vt job user title copies options [file]
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "filter/raster_pages.h"
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+
+void onTerm(int) { stopRequested.store(true); }
+
+bool writeAll(std::string_view bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 6 || argc > 7) {
+    std::fprintf(stderr, "usage: %s job user title copies options [file]\n", argv[0]);
+    return 1;
+  }
+  int input = 0;
+  if (argc == 7 && (input = ::open(argv[6], O_RDONLY)) < 0) {
+    std::fprintf(stderr, "ERROR: cannot open %s: %s\n", argv[6], std::strerror(errno));
+    return 1;
+  }
+  std::signal(SIGTERM, onTerm);
+  std::signal(SIGPIPE, SIG_IGN);
+  cups_raster_t* raster = cupsRasterOpen(input, CUPS_RASTER_READ);
+  filter::JobOptions options = filter::jobOptions(argv[4], argv[5]);
+  printlang::JobWriter writer(writeAll);
+  // The printer makes the copies: each page is counted once with them.
+  auto result = filter::printRaster(raster, writer, options, stopRequested, [&](int page) {
+    std::fprintf(stderr, "PAGE: %d %d\n", page, options.copies);
+  });
+  cupsRasterClose(raster);
+  if (std::fflush(stdout) != 0 && !result.error) result.error = "the job could not be written out";
+  if (input != 0) ::close(input);
+  if (result.error) {
+    std::fprintf(stderr, "ERROR: %s\n", result.error->c_str());
+    return 1;
+  }
+  return 0;
+}
