@@ -181,8 +181,10 @@ std::optional<std::string> readWholeJob(std::string_view bytes, PageSink& sink) 
   while (!bytes.empty()) {
     if (started && !reader.inJob()) return "bytes after the job's end";
     auto read = readStatement(bytes);
-    if (read.state == ReadState::Malformed) return read.problem;
-    if (read.state == ReadState::Partial) return "the job ends inside a statement";
+    if (read.state != ReadState::Whole) {
+      reader.abandon();
+      return read.state == ReadState::Malformed ? read.problem : "the job ends inside a statement";
+    }
     if (auto problem = reader.take(read.statement)) return problem;
     started = true;
     bytes.remove_prefix(read.length);
