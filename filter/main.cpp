@@ -38,9 +38,10 @@ int main(int argc, char** argv) {
   cups_raster_t* raster = cupsRasterOpen(input, CUPS_RASTER_READ);
   filter::JobOptions options = filter::jobOptions(argv[4], argv[5]);
   printlang::JobWriter writer(writeAll);
-  // The printer makes the copies: each page is counted once with them.
-  auto result = filter::printRaster(raster, writer, options, stopRequested, [&](int page) {
-    std::fprintf(stderr, "PAGE: %d %d\n", page, options.copies);
+  // The pages are counted where they print: the backend reports them from
+  // the printer's counter, copies included, so the filter reports none.
+  auto result = filter::printRaster(raster, writer, options, stopRequested, [](int page) {
+    std::fprintf(stderr, "INFO: page %d sent\n", page);
   });
   cupsRasterClose(raster);
   if (std::fflush(stdout) != 0 && !result.error) result.error = "the job could not be written out";

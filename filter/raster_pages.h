@@ -37,7 +37,7 @@ struct PrintedPages {
 };
 
 // Reads every page of `raster` and writes the job; `pageDone` is called
-// after each page (the "PAGE:" line). Stops with an error when `stop` is set.
+// after each page. Stops with an error when `stop` is set.
 PrintedPages printRaster(cups_raster_t* raster, printlang::JobWriter& writer,
                          const JobOptions& options, const std::atomic<bool>& stop,
                          const std::function<void(int page)>& pageDone);

@@ -30,6 +30,11 @@ class PrivateCupsd {
   // cupsd run as root runs it as root), before or after start; lpinfo then
   // lists its devices.
   void addBackend(const std::string& scheme, const std::filesystem::path& program);
+  // Installs the printer's driver before start(): the filter `filter` and
+  // Debian's own filters into the server's filter folder, and `ppd` as
+  // model "qz3317vt/<name>" of a data folder of its own, so lpinfo -m lists
+  // it and lpadmin -m takes it.
+  void addDriver(const std::filesystem::path& filter, const std::filesystem::path& ppd);
   // Sets a variable in the environment of the server's filters and
   // backends ("SetEnv"); before start.
   void setEnv(const std::string& name, const std::string& value);

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -82,7 +83,17 @@ std::optional<PageImage> readPbm(const std::filesystem::path& file, std::string&
   std::ifstream in(file, std::ios::binary);
   std::string magic;
   PageImage image;
-  in >> magic >> image.width >> image.height;
+  // "P4", then width and height, each after blanks and comment lines.
+  auto skip = [&in] {
+    while (std::isspace(in.peek()) || in.peek() == '#') {
+      if (in.get() == '#') in.ignore(1 << 20, '\n');
+    }
+  };
+  in >> magic;
+  skip();
+  in >> image.width;
+  skip();
+  in >> image.height;
   in.get();
   if (magic != "P4" || !in) {
     error = file.string() + ": not a PBM (P4)";
@@ -100,10 +111,10 @@ std::optional<PageImage> readPbm(const std::filesystem::path& file, std::string&
 }
 
 double differingShare(const PageImage& a, const PageImage& b, int reach) {
-  auto far = [reach](std::size_t p, std::size_t q) {
-    return std::abs(static_cast<long>(p) - static_cast<long>(q)) > reach;
-  };
-  if (far(a.width, b.width) || far(a.height, b.height)) return 1;
+  // Page sizes rounded to points differ from those in millimetres by a
+  // few dots.
+  auto sizeFar = [](std::size_t p, std::size_t q) { return p > q + 8 || q > p + 8; };
+  if (sizeFar(a.width, b.width) || sizeFar(a.height, b.height)) return 1;
   std::size_t width = std::min(a.width, b.width);
   std::size_t height = std::min(a.height, b.height);
   // A dot differs when no dot of the same colour lies within `reach` in

@@ -26,8 +26,8 @@ std::optional<PageImage> readPbm(const std::filesystem::path& file, std::string&
 
 // The share of dots that differ between two pictures of the same size,
 // after each dot of `a` may match a dot of `b` up to `reach` dots away
-// (renderers place edges a dot apart). 1 when the sizes differ by more
-// than `reach`.
+// (renderers place edges a dot apart), over the area both cover. 1 when
+// the sizes differ by more than 8 dots.
 double differingShare(const PageImage& a, const PageImage& b, int reach);
 
 }  // namespace testing_support
