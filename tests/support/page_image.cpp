@@ -20,11 +20,11 @@ std::uint32_t big32(const std::string& bytes, std::size_t at) {
   return value;
 }
 
-std::vector<bool> bitsOf(const std::uint8_t* bytes, std::size_t width, bool blackIsOne) {
-  std::vector<bool> row(width);
+std::vector<std::uint8_t> bitsOf(const std::uint8_t* bytes, std::size_t width, bool blackIsOne) {
+  std::vector<std::uint8_t> row(width);
   for (std::size_t x = 0; x < width; ++x) {
     bool one = ((bytes[x / 8] >> (7 - x % 8)) & 1) != 0;
-    row[x] = one == blackIsOne;
+    row[x] = one == blackIsOne ? 1 : 0;
   }
   return row;
 }
@@ -134,7 +134,7 @@ double differingShare(const PageImage& a, const PageImage& b, int reach) {
   std::size_t differing = 0;
   for (std::size_t y = 0; y < height; ++y) {
     for (std::size_t x = 0; x < width; ++x) {
-      if (a.black(x, y) == b.black(x, y)) continue;
+      if (a.rows[y][x] == b.rows[y][x]) continue;
       if (!matched(a, b, x, y) || !matched(b, a, x, y)) ++differing;
     }
   }

@@ -3,6 +3,7 @@
 // PBM file (P4) of a reference renderer. Black is true.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,9 +16,9 @@ struct PageImage {
   std::size_t height = 0;
   int xDpi = 0;  // from the PNG's pHYs, 0 when it has none
   int yDpi = 0;
-  std::vector<std::vector<bool>> rows;
+  std::vector<std::vector<std::uint8_t>> rows;  // 1 black, 0 white, a byte a dot
 
-  bool black(std::size_t x, std::size_t y) const { return rows[y][x]; }
+  bool black(std::size_t x, std::size_t y) const { return rows[y][x] != 0; }
 };
 
 // nullopt, with `error` set, for a file that is not such a picture.
