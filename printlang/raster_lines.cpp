@@ -3,10 +3,10 @@
 // RunLength: each record begins with one byte. 0 is followed by one line
 // in PackBits (a control byte c of 0 to 127: c + 1 bytes as they are; 129
 // to 255: the next byte 257 - c times; 128 never occurs), which gives
-// exactly the line's bytes. 1 to 255 repeat the line before that many
-// times; before the first line of a page that line is white. Text pages
-// are mostly white lines and runs of white bytes, which this keeps to a
-// byte or two.
+// exactly the line's bytes XOR the line before. 1 to 255 repeat the line
+// before that many times; before the first line of a page that line is
+// white. White lines cost a byte, and the XOR turns the many dots a text
+// line shares with the line above into white runs.
 #include "printlang/raster_lines.h"
 
 #include <algorithm>
@@ -89,7 +89,11 @@ std::size_t LineEncoder::worstLine() const {
 
 void LineEncoder::literal(std::span<const std::uint8_t> line, std::string& block) {
   block.push_back('\0');
-  packBits(line, block);
+  delta_.resize(line.size());
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    delta_[i] = static_cast<std::uint8_t>(line[i] ^ previous_[i]);
+  }
+  packBits(delta_, block);
 }
 
 LineDecoder::LineDecoder(std::size_t bytesPerLine, std::size_t lines, Compression compression)
@@ -131,14 +135,19 @@ std::optional<std::string> LineDecoder::unpackLine(std::string_view block, std::
       std::size_t count = control + 1u;
       if (count > bytesPerLine_ - filled) return "a line longer than the page's width";
       if (block.size() - at < count) return "a block ends inside a line";
-      std::memcpy(line_.data() + filled, block.data() + at, count);
+      for (std::size_t i = 0; i < count; ++i) {
+        line_[filled + i] ^= static_cast<std::uint8_t>(block[at + i]);
+      }
       at += count;
       filled += count;
     } else {
       std::size_t count = 257u - control;
       if (count > bytesPerLine_ - filled) return "a line longer than the page's width";
       if (at >= block.size()) return "a block ends inside a line";
-      std::memset(line_.data() + filled, static_cast<std::uint8_t>(block[at++]), count);
+      auto value = static_cast<std::uint8_t>(block[at++]);
+      if (value != 0) {
+        for (std::size_t i = 0; i < count; ++i) line_[filled + i] ^= value;
+      }
       filled += count;
     }
   }

@@ -38,6 +38,7 @@ class LineEncoder {
   std::size_t bytesPerLine_;
   Compression compression_;
   std::vector<std::uint8_t> previous_;
+  std::vector<std::uint8_t> delta_;
   int repeats_ = 0;
 };
 
