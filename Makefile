@@ -8,6 +8,7 @@ DEB_PACKAGES := cmake ninja-build g++ clang libclang-rt-14-dev pkg-config \
   libgtest-dev libgmock-dev libbenchmark-dev libusb-1.0-0-dev umockdev libumockdev-dev \
   libsqlcipher-dev sqlcipher libsqlite3-0 hyperfine nlohmann-json3-dev libpq-dev postgresql \
   cups-daemon cups cups-client cups-ipp-utils libcups2-dev libsystemd-dev \
+  libcupsimage2-dev cups-ppdc cups-filters ghostscript printer-driver-brlaser zlib1g-dev \
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n libxcb1-dev \
   xvfb trayer openbox xdotool x11-utils dbus-daemon \
   fonts-wqy-microhei chromium

@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "monitor/core/request_words.h"
+#include "printlang/statement.h"
 #include "usb/printer_lookup.h"
 
 namespace backend {
@@ -66,13 +68,14 @@ JobEnd PrintJob::run(int inputFd, std::string firstBytes, int copies) {
   if (!checkStatus()) return end_;
   if (auto supplies = link_.supplies()) report_.supplies(*supplies);
   if (auto pages = link_.totalPages()) report_.pagesBefore(*pages);
-  if (!sendStatement(monitor::kRequestWords[kStartOfJob])) return end_;
+  bool inLanguage = inputInLanguage(inputFd);
+  if (!inLanguage && !sendStatement(monitor::kRequestWords[kStartOfJob])) return end_;
   for (int copy = 0; copy < std::max(copies, 1); ++copy) {
     // A pipe cannot be read again: one copy of it.
     if (copy > 0 && ::lseek(inputFd, 0, SEEK_SET) != 0) break;
-    if (!sendInput(inputFd)) return end_;
+    if (!(inLanguage ? sendStatements(inputFd) : sendInput(inputFd))) return end_;
   }
-  if (!sendStatement(monitor::kRequestWords[kEndOfJob])) return end_;
+  if (!inLanguage && !sendStatement(monitor::kRequestWords[kEndOfJob])) return end_;
   if (!checkStatus()) return end_;
   readPages();
   if (auto supplies = link_.supplies()) report_.supplies(*supplies);
@@ -94,11 +97,75 @@ bool PrintJob::sendInput(int inputFd) {
     if (!sendBlock(std::span(buffer).first(kHeaderRoom + static_cast<std::size_t>(got)))) {
       return false;
     }
-    if (Clock::now() - lastStatus_ >= limits_.statusEvery) {
-      if (!checkStatus()) return false;
-      readPages();
-    }
+    if (!statusDue()) return false;
   }
+}
+
+bool PrintJob::statusDue() {
+  if (Clock::now() - lastStatus_ < limits_.statusEvery) return true;
+  if (!checkStatus()) return false;
+  readPages();
+  return true;
+}
+
+bool PrintJob::inputInLanguage(int inputFd) {
+  auto start = monitor::kRequestWords[kStartOfJob];
+  // What was read already comes first; then the input, until there is
+  // enough to tell.
+  std::string known = std::exchange(firstBytes_, {});
+  std::vector<std::uint8_t> more(start.size());
+  while (known.size() < start.size()) {
+    long got = readBlock(inputFd, std::span(more).first(start.size() - known.size()));
+    if (got <= 0) break;
+    known.append(reinterpret_cast<const char*>(more.data()), static_cast<std::size_t>(got));
+  }
+  firstBytes_ = std::move(known);
+  return std::string_view(firstBytes_).starts_with(start);
+}
+
+bool PrintJob::sendStatements(int inputFd) {
+  // `pending` holds the input read but not sent: at most one statement's
+  // text and its data, and one read.
+  std::string pending;
+  std::vector<std::uint8_t> chunk(limits_.block);
+  bool ended = false;
+  while (!ended || !pending.empty()) {
+    // Whole statements from the front, as many as one write carries.
+    std::size_t whole = 0;
+    printlang::ReadResult read;
+    while (whole < pending.size()) {
+      read = printlang::readStatement(std::string_view(pending).substr(whole));
+      if (read.state != printlang::ReadState::Whole) break;
+      if (whole > 0 && whole + read.length > limits_.block) break;
+      whole += read.length;
+    }
+    if (read.state == printlang::ReadState::Malformed && whole == 0) {
+      report_.message("the job breaks the printer's language: " + read.problem);
+      link_.cancelJob();
+      end_ = JobEnd::InputFailed;
+      return false;
+    }
+    if (whole > 0) {
+      if (!sendBytes(bytesOf(std::string_view(pending).substr(0, whole)))) return false;
+      pending.erase(0, whole);
+      if (!statusDue()) return false;
+      continue;
+    }
+    if (ended) {
+      report_.message("the job breaks the printer's language: it ends inside a statement");
+      link_.cancelJob();
+      end_ = JobEnd::InputFailed;
+      return false;
+    }
+    long got = readInput(inputFd, chunk);
+    if (got < 0) {
+      if (!stopping()) end_ = JobEnd::InputFailed;
+      return false;
+    }
+    if (got == 0) ended = true;
+    pending.append(reinterpret_cast<const char*>(chunk.data()), static_cast<std::size_t>(got));
+  }
+  return true;
 }
 
 bool PrintJob::sendStatement(std::string_view statement) { return sendBytes(bytesOf(statement)); }

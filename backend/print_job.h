@@ -4,10 +4,15 @@
 // The job holds one write pipe of the printing interface from its start to
 // its end (one claim of the interface; the kernel's printer driver is
 // detached for that time and attached again after it), and never longer.
-// On the wire the job is framed in the printer's command language:
+// A job already in the printer's language (docs/printer-language.md; it
+// begins with "Event=StartOfJob;", as rastertoqz3317vt writes it) goes to
+// the printer unchanged, cut only between statements, at most a block of
+// statements a write, so the queries fit between them. Input in it that
+// turns out malformed ends the job: the printer is told "CancelJob?".
+// Any other input (a raw queue's document) is framed in the language:
 // "Event=StartOfJob;", then the data in blocks "RasterObject.Data=N;"
-// followed by N bytes (at most 64 KiB a write), then "Event=EndOfJob;".
-// The bytes of the job are sent unchanged inside the blocks.
+// followed by N bytes (at most 64 KiB a write), then "Event=EndOfJob;";
+// the printer keeps such data as it is.
 //
 // Status: one "Status?" before the first block, between blocks at most
 // every `statusEvery`, and every `waitStep` while the job waits. The job
@@ -66,6 +71,11 @@ class PrintJob {
 
   // The input's bytes in blocks, with the status between them.
   bool sendInput(int inputFd);
+  // The input's statements, unchanged, with the status between them.
+  bool sendStatements(int inputFd);
+  // Whether the input begins a job in the printer's language.
+  bool inputInLanguage(int inputFd);
+  bool statusDue();
   bool sendStatement(std::string_view statement);
   // One block: `roomAndData` holds room for the header, then the data.
   bool sendBlock(std::span<std::uint8_t> roomAndData);

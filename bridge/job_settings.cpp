@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <cctype>
 #include <string_view>
 
@@ -49,6 +50,9 @@ constexpr std::array<SizeName, 20> kSizes{{
     {"iso_b5_176x250mm", "isob5", 19},
 }};
 
+constexpr std::array<std::pair<std::string_view, int>, 3> kPpdSizes{{
+    {"envmonarch", 14}, {"8x10.5", 8}, {"fanfoldgermanlegal", 9}}};
+
 }  // namespace
 
 int paperSizeNumber(const std::string& media) {
@@ -56,6 +60,9 @@ int paperSizeNumber(const std::string& media) {
   std::string name = lower(media);
   for (const SizeName& size : kSizes)
     if (name == size.pwg || name == size.shortName) return size.number;
+  // The QZ3317VT PPD's PageSize names that differ from the short names.
+  for (const auto& [ppdName, number] : kPpdSizes)
+    if (name == ppdName) return number;
   return kCustomSize;
 }
 
@@ -68,7 +75,10 @@ int paperSourceNumber(const std::string& source) {
 
 int paperTypeNumber(const std::string& type) {
   std::string name = lower(type);
-  return name.starts_with("stationery-heavyweight") || name.starts_with("cardstock") ? 1 : 0;
+  return name.starts_with("stationery-heavyweight") || name.starts_with("cardstock") ||
+                 name == "thick"
+             ? 1
+             : 0;
 }
 
 KeyValues jobSettings(const platform::print::JobAttributes& job) {

@@ -5,10 +5,13 @@
 //   "yResolution"   dots per inch; from printer-resolution, else from
 //                   print-quality (high 1200, draft and normal 600), else 600
 //   "PaperSize"     the window's size number of the media keyword (PWG name
-//                   or its common short name, case-blind); 0 (A4) without a
-//                   media, 22 (custom) for a media not in the list
-//   "PaperSource"   media-source: 0 auto or none, 1 a tray, 2 manual feed
-//   "PaperType"     media-type: 1 heavy stock, 0 anything else
+//                   or its common short name, or the QZ3317VT PPD's PageSize,
+//                   case-blind); 0 (A4) without a media, 22 (custom) for a
+//                   media not in the list
+//   "PaperSource"   media-source (or the PPD's InputSlot): 0 auto or none,
+//                   1 a tray ("Cassette"), 2 manual feed ("Manual")
+//   "PaperType"     media-type (or the PPD's MediaType): 1 heavy stock
+//                   ("Thick"), 0 anything else
 //   "ZoomOptions", "ZoomPaperSize"  0: print systems do not zoom by size
 // Collation (multiple-document-handling) has no key in "JobInfo" and is
 // not written.

@@ -15,6 +15,7 @@
 
 #include "bridge/reason_map.h"
 #include "monitor/core/status_table.h"
+#include "printlang/job_writer.h"
 #include "tests/support/printer_process.h"
 #include "usb/sim_protocol.h"
 #include "tests/support/process.h"
@@ -140,6 +141,70 @@ TEST_F(BackendOnPrinter, AJamAfterThePrintersFirstPageHoldsTheJobUntilItClears) 
   EXPECT_TRUE(readFile(busFolder() / "jobs/1.prn") == bytes) << "the printer received other bytes";
   EXPECT_EQ(jobsLog(), "job 1 pages 2 bytes " + std::to_string(bytes.size()) + " completed\n")
       << result.err << printer.requestLogText();
+}
+
+// A job in the printer's language of `pages` A4 pages at 600 dpi, their
+// top 2 inches bands of random dots, in blocks of 16 KiB.
+std::string languageJob(int pages) {
+  std::string job;
+  printlang::JobWriter writer([&](std::string_view bytes) { job += bytes; return true; },
+                              16 * 1024);
+  writer.startJob({});
+  std::mt19937 generator(7);
+  for (int p = 0; p < pages; ++p) {
+    printlang::PageHeader header;
+    header.width = 4800;
+    header.height = 1200;
+    writer.startPage(header);
+    std::vector<std::uint8_t> line(header.bytesPerLine());
+    for (std::size_t y = 0; y < header.height; ++y) {
+      for (auto& byte : line) byte = y % 100 < 40 ? static_cast<std::uint8_t>(generator()) : 0;
+      writer.addLine(line);
+    }
+    writer.endPage();
+  }
+  writer.endJob();
+  return job;
+}
+
+TEST_F(BackendOnPrinter, AJobInThePrintersLanguageGoesOutUnchangedWithQueriesBetweenStatements) {
+  ASSERT_TRUE(printer.start(
+      "job.raise = 44114\njob.raise-name = Jam\njob.raise-after-pages = 1\n"
+      "job.clear-after-ms = 1500\n"));
+  std::string job = languageJob(3);
+  auto result = print(document(job));
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  // Not framed again: the printer received the job's own bytes.
+  EXPECT_TRUE(readFile(busFolder() / "jobs/1.prn") == job) << "the printer received other bytes";
+  EXPECT_EQ(jobsLog(), "job 1 pages 3 bytes " + std::to_string(job.size()) + " completed\n")
+      << result.err;
+  EXPECT_NE(result.err.find("STATE: +media-jam-error"), std::string::npos) << result.err;
+  for (int p = 1; p <= 3; ++p) {
+    EXPECT_TRUE(std::filesystem::exists(busFolder() / "pages" / ("job1-page" + std::to_string(p) + ".png")));
+  }
+  // One start and one end; the status was asked while the job ran.
+  auto log = printer.requestLogText();
+  auto start = log.find("Event=StartOfJob;");
+  ASSERT_NE(start, std::string::npos) << log;
+  EXPECT_EQ(log.find("Event=StartOfJob;", start + 1), std::string::npos) << log;
+  EXPECT_NE(log.find("Status?", start), std::string::npos) << log;
+  EXPECT_LT(log.find("Status?", start), log.find("Event=EndOfJob;")) << log;
+}
+
+TEST_F(BackendOnPrinter, AJobThatBeginsInTheLanguageButBreaksItIsCanceledOnThePrinter) {
+  ASSERT_TRUE(printer.start());
+  std::string job = languageJob(1);
+  job.resize(job.size() / 2);  // ends inside a statement
+  // ...and one that holds a word that is none: refused before it goes out.
+  for (std::string broken : {job, job.substr(0, job.find("Resolution")) + "Resolution:600;"}) {
+    auto result = print(document(broken));
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_NE(result.err.find("breaks the printer's language"), std::string::npos) << result.err;
+  }
+  // The printer dropped both.
+  EXPECT_TRUE(waitFor(busFolder() / "jobs.log", "job 2 pages 0 bytes 0 canceled")) << jobsLog();
+  EXPECT_NE(jobsLog().find("job 1 pages 0 bytes"), std::string::npos) << jobsLog();
+  EXPECT_EQ(jobsLog().find("completed"), std::string::npos) << jobsLog();
 }
 
 TEST_F(BackendOnPrinter, CancelSendsCancelJobAndReleasesThePrinter) {

@@ -145,6 +145,17 @@ TEST(JobSettings, MediaNamesAndSources) {
   EXPECT_EQ(bridge::paperSourceNumber("auto"), 0);
   EXPECT_EQ(bridge::paperSourceNumber("tray-1"), 1);
   EXPECT_EQ(bridge::paperSourceNumber("by-pass-tray"), 2);
+  // The QZ3317VT PPD's choices.
+  EXPECT_EQ(bridge::paperSizeNumber("Letter"), 5);
+  EXPECT_EQ(bridge::paperSizeNumber("EnvDL"), 16);
+  EXPECT_EQ(bridge::paperSizeNumber("EnvMonarch"), 14);
+  EXPECT_EQ(bridge::paperSizeNumber("8x10.5"), 8);
+  EXPECT_EQ(bridge::paperSizeNumber("FanFoldGermanLegal"), 9);
+  EXPECT_EQ(bridge::paperSourceNumber("Auto"), 0);
+  EXPECT_EQ(bridge::paperSourceNumber("Cassette"), 1);
+  EXPECT_EQ(bridge::paperSourceNumber("Manual"), 2);
+  EXPECT_EQ(bridge::paperTypeNumber("Thick"), 1);
+  EXPECT_EQ(bridge::paperTypeNumber("Plain"), 0);
 }
 
 TEST(RecordedJobs, SurviveARestartAndKeepTheirFirstStart) {

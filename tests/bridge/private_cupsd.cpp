@@ -110,6 +110,36 @@ void PrivateCupsd::addNotifier(const std::string& scheme) {
                      folder() / "bin/notifier" / scheme);
 }
 
+void PrivateCupsd::addDriver(const fs::path& filter, const fs::path& ppd) {
+  const fs::path d = folder();
+  // Filters and cups-driverd run as the server's unprivileged user: they
+  // must reach the folder, and the driver cache must take their writes.
+  fs::permissions(d, fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                         fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(d / "cache", fs::perms::all, fs::perm_options::replace);
+  // The stock filters (cups-filters, ghostscript) where this server looks.
+  for (const auto& entry : fs::directory_iterator("/usr/lib/cups/filter")) {
+    fs::create_symlink(entry.path(), d / "bin/filter" / entry.path().filename());
+  }
+  fs::copy_file(filter, d / "bin/filter" / filter.filename());
+  fs::permissions(d / "bin/filter" / filter.filename(),
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                      fs::perms::others_read | fs::perms::others_exec,
+                  fs::perm_options::replace);
+  // The data folder: the system's, with our model beside its own.
+  fs::create_directories(d / "data/model/qz3317vt");
+  for (const auto& entry : fs::directory_iterator("/usr/share/cups")) {
+    if (entry.path().filename() != "model") {
+      fs::create_symlink(entry.path(), d / "data" / entry.path().filename());
+    }
+  }
+  fs::copy_file(ppd, d / "data/model/qz3317vt" / ppd.filename());
+  fs::path driverd = d / "bin/daemon/cups-driverd";
+  if (!fs::exists(driverd)) fs::create_symlink(fs::path(QZ_CUPS_EXEC).parent_path() / "cups-driverd", driverd);
+  std::ofstream out(d / "root/cups-files.conf", std::ios::app);
+  out << "DataDir " << (d / "data").string() << "\n";
+}
+
 void PrivateCupsd::setEnv(const std::string& name, const std::string& value) {
   std::ofstream out(folder() / "root/cups-files.conf", std::ios::app);
   out << "SetEnv " << name << " " << value << "\n";

@@ -33,6 +33,11 @@ class PrivateCupsd {
   // Links CUPS's notifier of `scheme` ("dbus") into the server's notifier
   // folder, so that it takes push subscriptions of that scheme; before start.
   void addNotifier(const std::string& scheme);
+  // Installs the printer's driver before start(): the filter `filter` and
+  // Debian's own filters into the server's filter folder, and `ppd` as
+  // model "qz3317vt/<name>" of a data folder of its own, so lpinfo -m lists
+  // it and lpadmin -m takes it.
+  void addDriver(const std::filesystem::path& filter, const std::filesystem::path& ppd);
   // Sets a variable in the environment of the server's filters and
   // backends ("SetEnv"); before start.
   void setEnv(const std::string& name, const std::string& value);

@@ -181,6 +181,10 @@ PrinterModel::PrinterModel(const Scenario& scenario, const DeviceSpec& device)
 
 void PrinterModel::jobStarted() { faultRaisedThisJob_ = false; }
 
+void PrinterModel::jobRefused(std::string_view name, int code) {
+  refusal_.emplace(std::string(name), code);
+}
+
 void PrinterModel::jobDataTaken(std::uint64_t jobBytes, const Scenario& scenario) {
   const JobFault& fault = scenario.jobFault;
   if (fault.afterBytes && jobBytes >= *fault.afterBytes) raiseJobFault(scenario);
@@ -259,6 +263,10 @@ std::string PrinterModel::answerWord(std::string_view token, const std::string& 
                       100);
   }
   if (word == "Status?" || word == "Monitor?") {
+    if (refusal_) {
+      auto [name, code] = *std::exchange(refusal_, std::nullopt);
+      return statusLine("Status=" + name, code);
+    }
     if (jobFaultRaised(scenario)) {
       const JobFault& fault = scenario.jobFault;
       return statusLine("Status=" + fault.name.value_or("Status" + std::to_string(fault.code)),

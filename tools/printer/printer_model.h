@@ -62,6 +62,8 @@ class PrinterModel {
   // Whether the printer takes job data now: not while a job fault that
   // stops the data is raised.
   bool takesJobData(const Scenario& scenario) const;
+  // A job was refused: the next "Status?" answers `code` with `name`, once.
+  void jobRefused(std::string_view name, int code);
   // The page counter counts on across a reload: the pages `before` printed
   // are added to this model's TotalPages.
   void carryPagesFrom(const PrinterModel& before);
@@ -84,6 +86,7 @@ class PrinterModel {
   long long pagesPrinted_ = 0;
   std::optional<Clock::time_point> faultRaisedAt_;
   std::string statusName_;
+  std::optional<std::pair<std::string, int>> refusal_;
 };
 
 }  // namespace printer

@@ -4,6 +4,8 @@
 
 #include <cups/cups.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
@@ -85,7 +87,9 @@ class CupsServer final : public PrintServer {
         "job-id", "job-uuid", "job-state", "job-name", "job-originating-user-name", "copies",
         "job-impressions-completed", "job-media-sheets-completed", "time-at-creation",
         "time-at-processing", "time-at-completed", "media", "media-source", "media-type",
-        "print-quality", "printer-resolution", "multiple-document-handling"};
+        "print-quality", "printer-resolution", "multiple-document-handling",
+        // A PPD queue's options, when the job names them instead.
+        "PageSize", "InputSlot", "MediaType", "Resolution"};
     ipp_t* request = newRequest(IPP_OP_GET_JOBS);
     addPrinterUri(request, queue);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr,
@@ -304,6 +308,19 @@ class CupsServer final : public PrintServer {
     job.mediaType = text(find(group, "media-type"));
     job.printQuality = integer(group, "print-quality", 0);
     job.documentHandling = text(find(group, "multiple-document-handling"));
+    if (job.media.empty()) job.media = text(find(group, "PageSize"));
+    if (job.mediaSource.empty()) job.mediaSource = text(find(group, "InputSlot"));
+    if (job.mediaType.empty()) job.mediaType = text(find(group, "MediaType"));
+    // The PPD's Resolution, "1200x600dpi" or "600dpi".
+    if (std::string dpi = text(find(group, "Resolution")); !dpi.empty()) {
+      int x = 0;
+      int y = 0;
+      int read = std::sscanf(dpi.c_str(), "%dx%d", &x, &y);
+      if (read >= 1 && x > 0) {
+        job.xResolution = x;
+        job.yResolution = read == 2 && y > 0 ? y : x;
+      }
+    }
     if (ipp_attribute_t* resolution = find(group, "printer-resolution");
         resolution && ippGetValueTag(resolution) == IPP_TAG_RESOLUTION) {
       ipp_res_t units;

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "printlang/job_writer.h"
+#include "tests/support/page_image.h"
 #include "tests/support/temp_root.h"
 #include "tools/printer/job_stream.h"
 #include "tools/printer/printer_model.h"
@@ -104,12 +106,126 @@ TEST_F(JobModel, CancelEndsTheOpenJobCanceled) {
   write("Event=StartOfJob;" + block("abc"));
   jobs.cancel();
   EXPECT_EQ(readFile(folder / "jobs.log"), "job 1 pages 0 bytes 3 canceled\n");
-  // Data without a job start is a job of its own; an end without a job
-  // ends nothing.
+  // Data after a job's end belongs to no job: it is refused, and the next
+  // status says so, once; an end without a job ends nothing.
   write(block("z") + "Event=EndOfJob;" + "Event=EndOfJob;");
-  EXPECT_EQ(readFile(folder / "jobs/2.prn"), "z");
+  EXPECT_TRUE(buffer.empty());
+  EXPECT_FALSE(std::filesystem::exists(folder / "jobs/2.prn"));
+  EXPECT_EQ(readFile(folder / "jobs.log"), "job 1 pages 0 bytes 3 canceled\n");
+  EXPECT_NE(status().find("Status=JobRefused;CODE=50001"), std::string::npos);
+  EXPECT_NE(status().find("CODE=00001"), std::string::npos);
+}
+
+// A job in the printer's language: `pages` pages of `width` x `height`
+// dots with a diagonal line, page p shifted by p dots.
+std::string languageJob(const printlang::JobSettings& settings, int pages, std::size_t width,
+                        std::size_t height) {
+  std::string job;
+  printlang::JobWriter writer([&](std::string_view bytes) { job += bytes; return true; }, 40);
+  writer.startJob(settings);
+  for (int p = 0; p < pages; ++p) {
+    printlang::PageHeader header;
+    header.width = width;
+    header.height = height;
+    writer.startPage(header);
+    for (std::size_t y = 0; y < height; ++y) {
+      std::vector<std::uint8_t> line(header.bytesPerLine(), 0);
+      std::size_t x = (y + static_cast<std::size_t>(p)) % width;
+      line[x / 8] = static_cast<std::uint8_t>(0x80 >> (x % 8));
+      writer.addLine(line);
+    }
+    writer.endPage();
+  }
+  writer.endJob();
+  return job;
+}
+
+TEST_F(JobModel, PrintsAJobInItsLanguageAsOnePicturePerPageAndCountsTheCopies) {
+  use("value.TotalPages = 10\n");
+  printlang::JobSettings settings;
+  settings.resolution = "1200x600";
+  settings.copies = 2;
+  std::string job = languageJob(settings, 2, 61, 30);
+  // Written in pieces that cut statements, with a query between two.
+  std::size_t firstPage = job.find("RasterObject.Compression");
+  write(job.substr(0, firstPage));
+  write("Status?");
+  EXPECT_EQ(buffer, "Status?");
+  buffer.clear();
+  for (std::size_t at = firstPage; at < job.size(); at += 7) write(job.substr(at, 7));
+  EXPECT_TRUE(buffer.empty());
   EXPECT_EQ(readFile(folder / "jobs.log"),
-            "job 1 pages 0 bytes 3 canceled\njob 2 pages 1 bytes 1 completed\n");
+            "job 1 pages 4 bytes " + std::to_string(job.size()) + " completed\n");
+  EXPECT_EQ(readFile(folder / "jobs/1.prn"), job);
+  EXPECT_EQ(model.value("TotalPages"), "14");
+  for (int p = 0; p < 2; ++p) {
+    std::string error;
+    auto page = testing_support::readPagePng(
+        folder / "pages" / ("job1-page" + std::to_string(p + 1) + ".png"), error);
+    ASSERT_TRUE(page) << error;
+    EXPECT_EQ(page->width, 61u);
+    EXPECT_EQ(page->height, 30u);
+    EXPECT_EQ(page->xDpi, 1200);
+    EXPECT_EQ(page->yDpi, 600);
+    for (std::size_t y = 0; y < 30; ++y) {
+      for (std::size_t x = 0; x < 61; ++x) {
+        ASSERT_EQ(page->black(x, y), x == (y + static_cast<std::size_t>(p)) % 61)
+            << "page " << p << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+std::string replacedOnce(std::string text, const std::string& from, const std::string& to) {
+  auto at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST_F(JobModel, RefusesAMalformedJobLogsWhyAndSaysSoOnceOnTheNextStatus) {
+  printlang::JobSettings settings;
+  settings.mediaSize = "na_a5_148x210mm";
+  const std::string good = languageJob(settings, 2, 64, 20);
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"a bad length", replacedOnce(good, "RasterObject.Data=", "RasterObject.Data=x")},
+      {"an unknown word", replacedOnce(good, "MediaType=", "MediaTypo=")},
+      // A5 is 3496 dots wide at 600 dpi.
+      {"a page larger than its media", replacedOnce(good, "Width=64", "Width=4000")},
+      {"a line too many", replacedOnce(good, "Height=20", "Height=19")},
+  };
+  int number = 0;
+  for (const auto& [what, job] : cases) {
+    ++number;
+    write(job);
+    EXPECT_TRUE(buffer.empty()) << what;
+    std::string log = readFile(folder / "jobs.log");
+    std::string expected = "job " + std::to_string(number) + " pages ";
+    EXPECT_NE(log.find(expected), std::string::npos) << what << "\n" << log;
+    EXPECT_NE(log.substr(log.find(expected)).find("refused: "), std::string::npos) << what << "\n" << log;
+    EXPECT_NE(status().find("Status=JobRefused;CODE=50001"), std::string::npos) << what;
+    EXPECT_NE(status().find("CODE=00001"), std::string::npos) << what;
+  }
+  // No picture is left of a page that was cut off.
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "pages")) {
+    std::string error;
+    EXPECT_TRUE(testing_support::readPagePng(entry.path(), error)) << error;
+  }
+  // The printer takes the next good job.
+  write(good);
+  EXPECT_NE(readFile(folder / "jobs.log").find("job 5 pages 2 bytes"), std::string::npos);
+}
+
+TEST_F(JobModel, AJobInItsLanguageGoesOnAcrossAReload) {
+  const std::string job = languageJob({}, 2, 16, 4);
+  std::size_t secondPage = job.find("RasterObject.Compression", job.find("EndOfPage"));
+  write(job.substr(0, secondPage));
+  // A reload moves each device's job stream into the new devices.
+  JobStream moved(std::move(jobs));
+  buffer += job.substr(secondPage);
+  moved.take(buffer, model, scenario);
+  EXPECT_NE(readFile(folder / "jobs.log").find("job 1 pages 2 bytes"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(folder / "pages/job1-page2.png"));
 }
 
 TEST(JobKeys, ParseAndRefuseOutOfRange) {

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The filter's figures for BENCHMARKS.md: rastertoqz3317vt against Debian's
+# rastertobrlaser (printer-driver-brlaser, another family of host-based
+# lasers) on the same CUPS raster, in one run: a 10-page text document and
+# a photo page, A4 at 600 dpi, 1-bit, made with Ghostscript. Prints a
+# Markdown table: time per page (best of 5), output size against the raw
+# raster, peak memory; and Ghostscript's rendering time for comparison.
+#   tools/bench_filter.sh FILTER   (a release build's bin/rastertoqz3317vt)
+set -euo pipefail
+filter=${1:?usage: bench_filter.sh FILTER}
+brlaser=/usr/lib/cups/filter/rastertobrlaser
+for tool in gs "$brlaser" /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (make deps installs it)" >&2; exit 1; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+{
+  echo '%!PS'
+  for p in $(seq 1 10); do
+    echo "/Helvetica-Bold findfont 20 scalefont setfont 72 780 moveto (Chapter $p) show"
+    echo '/Times-Roman findfont 11 scalefont setfont'
+    echo '0 1 55 { /i exch def 72 750 i 12.5 mul sub moveto'
+    echo '(Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore) show } for'
+    echo 'showpage'
+  done
+} >"$work/text.ps"
+{
+  echo '%!PS'
+  echo '/pic 65536 string def 0 1 65535 { /k exch def pic k k 256 mod k 256 idiv mul 7 mul k 13 mul add 255 and put } for'
+  echo 'gsave 36 36 translate 523 770 scale 256 256 8 [256 0 0 256 0 0] { pic } image grestore showpage'
+} >"$work/photo.ps"
+
+render() {  # name: PostScript to CUPS raster; prints the seconds it took
+  local start end
+  start=$(date +%s.%N)
+  gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=cups -dcupsColorSpace=3 -dcupsBitsPerColor=1 \
+    -r600 -sPAPERSIZE=a4 -sOutputFile="$work/$1.ras" "$work/$1.ps" 2>/dev/null
+  end=$(date +%s.%N)
+  echo "$end - $start" | bc -l
+}
+
+best() {  # program raster: best wall time of 5 runs, in seconds
+  local best=999 t
+  for _ in 1 2 3 4 5; do
+    t=$( { TIMEFORMAT=%R; time "$1" 1 user title 1 '' "$2" >/dev/null 2>&1; } 2>&1 )
+    if (($(echo "$t < $best" | bc -l))); then best=$t; fi
+  done
+  echo "$best"
+}
+
+peak() {  # program raster: peak resident memory in KiB
+  /usr/bin/time -f '%M' "$1" 1 user title 1 '' "$2" 2>&1 >/dev/null | tail -n1
+}
+
+echo "| Raster | Pages | Raw raster | Ghostscript ms/page | Filter | ms/page | Output | Share of raw | Peak memory |"
+echo "|---|---|---|---|---|---|---|---|---|"
+for doc in text photo; do
+  seconds=$(render "$doc")
+  pages=$(grep -c showpage "$work/$doc.ps")
+  raw=$(stat -c %s "$work/$doc.ras")
+  for program in "$filter" "$brlaser"; do
+    out=$("$program" 1 user title 1 '' "$work/$doc.ras" 2>/dev/null | wc -c)
+    t=$(best "$program" "$work/$doc.ras")
+    printf '| %s | %d | %.1f MB | %.0f | %s | %.1f | %.0f KB | %.1f %% | %s MB |\n' \
+      "$doc" "$pages" "$(echo "$raw / 1000000" | bc -l)" "$(echo "$seconds * 1000 / $pages" | bc -l)" \
+      "$(basename "$program")" "$(echo "$t * 1000 / $pages" | bc -l)" "$(echo "$out / 1000" | bc -l)" \
+      "$(echo "$out * 100 / $raw" | bc -l)" "$(echo "scale=1; $(peak "$program" "$work/$doc.ras") / 1024" | bc -l)"
+  done
+done
