@@ -18,6 +18,7 @@
 #include "base/standard_streams.h"
 #include "base/system_names.h"
 #include "bridge/bridge_log.h"
+#include "bridge/first_run.h"
 #include "bridge/recorded_jobs.h"
 #include "bridge/watched_queues.h"
 #include "print/print_server.h"
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
 
   auto& clock = platform::base::systemClock();
   bridge::BridgeLog log;
+  bridge::prepareRoot(log);
   bridge::WatchSettings settings;
   settings.user = platform::print::requestingUser();
   settings.activePoll = std::chrono::milliseconds(options.activePollMs);
