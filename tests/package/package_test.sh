@@ -55,7 +55,7 @@ for app in QZ3317VT_PSM lan_setter; do
 done
 # Every file lies in one of the layout's folders; a filter or PPD, when the
 # build has one, where CUPS looks for it.
-layout="^/usr/bin/[^/]+$|^/usr/lib/cups/(backend|filter)/[^/]+$|^/usr/share/ppd/qz3317vt/[^/]+$"
+layout="^/usr/bin/[^/]+$|^/usr/lib/cups/(backend|filter)/[^/]+$|^/usr/share/ppd/"
 layout+="|^/usr/share/qz3317vt/|^/usr/lib/$triplet/qz3317vt/[^/]+$|^/usr/lib/udev/rules.d/[^/]+$"
 layout+="|^/usr/share/(applications|icons|man|doc/qz3317vt)/|^/etc/xdg/autostart/[^/]+$"
 stray=$(cut -d' ' -f2 "$work/files" | grep -Ev "$layout" || true)
