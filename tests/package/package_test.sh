@@ -5,8 +5,9 @@
 # autostart entry, a man page for each program), its dependencies, lintian
 # (no error; each warning named in the README), and an install into a
 # throwaway root with `dpkg --root` (no chroot can be made here): the
-# programs answer --version, man finds each page, and removal leaves
-# nothing of the package behind.
+# programs answer --version, man finds each page, a private cupsd on
+# loopback finds the backend (lpinfo -v, against the simulated printer) and
+# the PPDs (lpinfo -m), and removal leaves nothing of the package behind.
 #
 #   package_test.sh SOURCE_DIR PACKAGE_DIR PROGRAM...
 set -euo pipefail
@@ -110,6 +111,65 @@ QZ3317VT_ROOT=$run QZ3317VT_USB=sim QZ3317VT_UI=desktop QZ3317VT_UI_TICKS=driven
   QZ3317VT_UI_SNAPSHOT=$run/window.png XDG_RUNTIME_DIR=$run \
   "$root/usr/bin/QZ3317VT_PSM" STM </dev/null >"$run/out" 2>"$run/err" || fail "installed monitor: $(cat "$run/err")"
 [ -s "$run/window.png" ] || fail "the installed monitor did not find its desktop module: $(cat "$run/err")"
+
+# cupsd finds what the package installed: a private cupsd on loopback whose
+# backend, filter and PPD folders are the throwaway root's lists the
+# simulated printer (started from the root) under the backend's URI, and
+# the package's PPDs, if it has any, among the drivers.
+cups=$work/cups
+mkdir -p "$cups/root" "$cups/bin/daemon" "$cups/data" "$cups/spool" "$cups/cache" "$cups/state" "$cups/log"
+ln -s "$root/usr/lib/cups/backend" "$cups/bin/backend"
+mkdir -p "$root/usr/lib/cups/filter" "$root/usr/share/ppd"
+ln -s "$root/usr/lib/cups/filter" "$cups/bin/filter"
+ln -s "$root/usr/share/ppd" "$cups/data/model"
+for daemon in cups-deviced cups-driverd cups-exec; do ln -s "/usr/lib/cups/daemon/$daemon" "$cups/bin/daemon/"; done
+sim=$work/sim
+mkdir -p "$sim"
+"$root/usr/bin/qz3317vt-printer" --root "$sim" >"$work/printer.out" 2>"$work/printer.err" &
+printer_pid=$!
+port=0
+for candidate in $(shuf -i 20000-60000 -n 20); do
+  if ! (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then port=$candidate; break; fi
+done
+[ "$port" != 0 ] || fail "no free loopback port"
+cat >"$cups/root/cups-files.conf" <<CONF
+ServerRoot $cups/root
+ServerBin $cups/bin
+DataDir $cups/data
+RequestRoot $cups/spool
+TempDir $cups/spool
+CacheDir $cups/cache
+StateDir $cups/state
+ErrorLog $cups/log/error_log
+AccessLog $cups/log/access_log
+PageLog $cups/log/page_log
+Printcap $cups/state/printcap
+FatalErrors none
+SetEnv QZ3317VT_ROOT $sim
+SetEnv QZ3317VT_USB sim
+CONF
+printf 'Listen 127.0.0.1:%s\nBrowsing No\nWebInterface No\nDefaultAuthType None\n<Location />\n  Order allow,deny\n  Allow all\n</Location>\n' \
+  "$port" >"$cups/root/cupsd.conf"
+/usr/sbin/cupsd -f -c "$cups/root/cupsd.conf" -s "$cups/root/cups-files.conf" >"$cups/log/out" 2>&1 &
+cupsd_pid=$!
+trap 'kill "$cupsd_pid" "$printer_pid" 2>/dev/null; wait; rm -rf "$work"' EXIT
+for _ in $(seq 500); do
+  lpstat -h "127.0.0.1:$port" -r >/dev/null 2>&1 && grep -q ready "$work/printer.out" && break
+  kill -0 "$cupsd_pid" 2>/dev/null || fail "cupsd ended: $(cat "$cups/log/out" "$cups/log/error_log" 2>/dev/null)"
+  sleep 0.02
+done
+lpstat -h "127.0.0.1:$port" -r >/dev/null 2>&1 || fail "cupsd does not answer on port $port"
+grep -q ready "$work/printer.out" || fail "the simulated printer is not ready: $(cat "$work/printer.err")"
+devices=$(lpinfo -h "127.0.0.1:$port" -v 2>&1) || fail "lpinfo -v: $devices"
+grep -q '^direct qz3317vt://QZ3317VT/' <<<"$devices" || fail "lpinfo -v does not list the printer: $devices"
+drivers=$(lpinfo -h "127.0.0.1:$port" -m 2>&1) || fail "lpinfo -m: $drivers"
+for ppd in $(cd "$root/usr/share/ppd" && find . -name '*.ppd*' | sed 's|^\./||'); do
+  grep -q "$ppd" <<<"$drivers" || fail "lpinfo -m does not list $ppd: $drivers"
+done
+kill "$cupsd_pid" "$printer_pid"
+wait "$cupsd_pid" "$printer_pid" 2>/dev/null || true
+rm -f "$cups/bin/backend" "$cups/bin/filter" "$cups/data/model"
+rmdir "$root/usr/lib/cups/filter" "$root/usr/share/ppd" 2>/dev/null || true
 
 # Removal: only the conffile (the autostart entry, kept by dpkg -r as for
 # every package) stays; purge takes it too. Nothing else of the package.
