@@ -24,13 +24,15 @@ debs=("$packages"/qz3317vt_*.deb)
 deb=${debs[0]}
 triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 work=$(mktemp -d)
+# cupsd runs its helpers (cups-driverd) as an unprivileged user.
+chmod 755 "$work"
 trap 'rm -rf "$work"' EXIT
 
 # Contents: "MODE PATH" per file, symbolic links as files.
 dpkg-deb --fsys-tarfile "$deb" | tar -tvf - |
   awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $1, $6 }' >"$work/files"
 has() {  # has MODE PATH
-  grep -qxF "$1 $2" "$work/files" || fail "$2 is not in the package with mode $1: $(grep -F " $2" "$work/files" || true)"
+  grep -qxF -- "$1 $2" "$work/files" || fail "$2 is not in the package with mode $1: $(grep -F " $2" "$work/files" || true)"
 }
 backend=qz3317vt
 for program in "${programs[@]}"; do
@@ -80,7 +82,7 @@ for needed in libc6 libcups2 libusb-1.0-0 libqt6widgets6 cups-daemon; do
 done
 
 # lintian: no error; each warning's tag is named in the README.
-lintian --no-tag-display-limit --fail-on error "$deb" >"$work/lintian" 2>&1 ||
+lintian --tag-display-limit 0 --fail-on error "$deb" >"$work/lintian" 2>&1 ||
   fail "lintian reports errors: $(cat "$work/lintian")"
 for tag in $(sed -n 's/^W: [^:]*: \([^ ]*\).*/\1/p' "$work/lintian" | sort -u); do
   grep -qF "\`$tag\`" "$source/README.md" || fail "lintian warning $tag is not explained in the README: $(cat "$work/lintian")"
@@ -122,6 +124,10 @@ ln -s "$root/usr/lib/cups/backend" "$cups/bin/backend"
 mkdir -p "$root/usr/lib/cups/filter" "$root/usr/share/ppd"
 ln -s "$root/usr/lib/cups/filter" "$cups/bin/filter"
 ln -s "$root/usr/share/ppd" "$cups/data/model"
+for data in /usr/share/cups/*; do
+  [ "$(basename "$data")" = model ] || ln -s "$data" "$cups/data/"
+done
+ln -s /usr/lib/cups/driver "$cups/bin/driver"
 for daemon in cups-deviced cups-driverd cups-exec; do ln -s "/usr/lib/cups/daemon/$daemon" "$cups/bin/daemon/"; done
 sim=$work/sim
 mkdir -p "$sim"
@@ -148,7 +154,7 @@ FatalErrors none
 SetEnv QZ3317VT_ROOT $sim
 SetEnv QZ3317VT_USB sim
 CONF
-printf 'Listen 127.0.0.1:%s\nBrowsing No\nWebInterface No\nDefaultAuthType None\n<Location />\n  Order allow,deny\n  Allow all\n</Location>\n' \
+printf 'Listen 127.0.0.1:%s\nLogLevel debug\nBrowsing No\nWebInterface No\nDefaultAuthType None\n<Location />\n  Order allow,deny\n  Allow all\n</Location>\n' \
   "$port" >"$cups/root/cupsd.conf"
 /usr/sbin/cupsd -f -c "$cups/root/cupsd.conf" -s "$cups/root/cups-files.conf" >"$cups/log/out" 2>&1 &
 cupsd_pid=$!
@@ -162,7 +168,7 @@ lpstat -h "127.0.0.1:$port" -r >/dev/null 2>&1 || fail "cupsd does not answer on
 grep -q ready "$work/printer.out" || fail "the simulated printer is not ready: $(cat "$work/printer.err")"
 devices=$(lpinfo -h "127.0.0.1:$port" -v 2>&1) || fail "lpinfo -v: $devices"
 grep -q '^direct qz3317vt://QZ3317VT/' <<<"$devices" || fail "lpinfo -v does not list the printer: $devices"
-drivers=$(lpinfo -h "127.0.0.1:$port" -m 2>&1) || fail "lpinfo -m: $drivers"
+drivers=$(lpinfo -h "127.0.0.1:$port" -m 2>&1) || fail "lpinfo -m: $drivers: $(grep -i "driverd" "$cups/log/error_log" | tail -8)"
 for ppd in $(cd "$root/usr/share/ppd" && find . -name '*.ppd*' | sed 's|^\./||'); do
   grep -q "$ppd" <<<"$drivers" || fail "lpinfo -m does not list $ppd: $drivers"
 done
