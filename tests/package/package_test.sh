@@ -158,7 +158,7 @@ printf 'Listen 127.0.0.1:%s\nLogLevel debug\nBrowsing No\nWebInterface No\nDefau
   "$port" >"$cups/root/cupsd.conf"
 /usr/sbin/cupsd -f -c "$cups/root/cupsd.conf" -s "$cups/root/cups-files.conf" >"$cups/log/out" 2>&1 &
 cupsd_pid=$!
-trap 'kill "$cupsd_pid" "$printer_pid" 2>/dev/null; wait; rm -rf "$work"' EXIT
+trap 'kill "$cupsd_pid" "$printer_pid" 2>/dev/null || true; wait || true; rm -rf "$work"' EXIT
 for _ in $(seq 500); do
   lpstat -h "127.0.0.1:$port" -r >/dev/null 2>&1 && grep -q ready "$work/printer.out" && break
   kill -0 "$cupsd_pid" 2>/dev/null || fail "cupsd ended: $(cat "$cups/log/out" "$cups/log/error_log" 2>/dev/null)"
