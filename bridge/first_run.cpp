@@ -26,7 +26,7 @@ void makeLogDatabase(BridgeLog& log) {
   if (std::filesystem::exists(file, error) || error) return;
   try {
     logdb::initLogDatabase(file);
-    log.note("made " + file.string() + " (the usage log database)");
+    log.note("made the usage log database " + file.string());
   } catch (const platform::database::CDaoException& failure) {
     log.note("cannot make the usage log database " + file.string() + ": " +
              platform::text::utf16ToUtf8(failure.description()));

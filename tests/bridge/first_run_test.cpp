@@ -54,7 +54,7 @@ TEST_F(FirstRun, MakesTheRootTheDriverInstallationWouldHaveMade) {
     EXPECT_NO_THROW(logdb::listTable(db, table, rows));
     EXPECT_NE(rows.str().find("0 rows"), std::string::npos) << rows.str();
   }
-  EXPECT_NE(said.find("made " + database().string()), std::string::npos) << said;
+  EXPECT_NE(said.find("made the usage log database " + database().string()), std::string::npos) << said;
   EXPECT_NE(said.find("made " + resourceTexts().string()), std::string::npos) << said;
 }
 
