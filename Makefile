@@ -11,9 +11,10 @@ DEB_PACKAGES := cmake ninja-build g++ clang libclang-rt-14-dev pkg-config \
   libcupsimage2-dev cups-ppdc cups-filters ghostscript printer-driver-brlaser zlib1g-dev \
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n libxcb1-dev \
   xvfb trayer openbox xdotool x11-utils dbus-daemon \
-  fonts-wqy-microhei chromium
+  fonts-wqy-microhei chromium \
+  debhelper dpkg-dev devscripts lintian man-db
 
-.PHONY: deps build check test demo bench fuzz clean
+.PHONY: deps build check test demo bench fuzz package clean
 
 # Installs only what is missing, so a second run does nothing.
 deps:
@@ -37,8 +38,9 @@ build: deps $(BUILD)/build.ninja
 check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300 -L 'unit|process'
 
-# The full gate that CI runs: every test, then the fuzz targets.
-test: build fuzz
+# The full gate that CI runs: every test (the package's among them), then
+# the fuzz targets.
+test: build package fuzz
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 demo: build
@@ -58,6 +60,17 @@ $(FUZZBUILD)/build.ninja:
 fuzz: deps $(FUZZBUILD)/build.ninja
 	cmake --build $(FUZZBUILD) -j $(JOBS) --target fuzz_targets
 	bash tools/fuzz.sh $(FUZZBUILD)
+
+# The Debian package, binary only, from a Release build of its own
+# (debian/rules): dpkg-buildpackage writes it beside the source tree, from
+# where it moves to $(PACKAGE_DIR), which the package test reads.
+PACKAGE_DIR ?= build/package
+package: deps
+	dpkg-buildpackage -b -us -uc -j$(JOBS)
+	mkdir -p $(PACKAGE_DIR)
+	rm -f $(PACKAGE_DIR)/qz3317vt*
+	mv ../qz3317vt_*.deb ../qz3317vt-dbgsym_*.deb ../qz3317vt_*.buildinfo ../qz3317vt_*.changes $(PACKAGE_DIR)/ 2>/dev/null || true
+	ls $(PACKAGE_DIR)/qz3317vt_*.deb
 
 clean:
 	rm -rf build

@@ -19,6 +19,7 @@
 #include "base/standard_streams.h"
 #include "base/system_names.h"
 #include "bridge/bridge_log.h"
+#include "bridge/first_run.h"
 #include "bridge/printer_asker.h"
 #include "bridge/recorded_jobs.h"
 #include "bridge/sync_starter.h"
@@ -119,6 +120,7 @@ int main(int argc, char** argv) {
 
   auto& clock = platform::base::systemClock();
   bridge::BridgeLog log;
+  bridge::prepareRoot(log);
   bridge::WatchSettings settings;
   settings.user = platform::print::requestingUser();
   settings.activePoll = std::chrono::milliseconds(options.activePollMs);

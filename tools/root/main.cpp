@@ -14,17 +14,15 @@
 // Exit code: 0 success, 1 when a folder cannot be made, 2 usage error.
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <iostream>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
-#include "base/folders.h"
 #include "base/diagnostics.h"
 #include "base/program_info.h"
 #include "base/standard_streams.h"
+#include "tools/root/root_setup.h"
 
 namespace {
 
@@ -45,79 +43,24 @@ constexpr std::string_view kHelpText =
     "Exit code: 0 success, 1 when a folder cannot be made, 2 usage error.\n"
     "--help and --version are taken only as the whole command line.\n";
 
-struct Folder {
-  std::filesystem::path path;
-  std::string_view role;
-};
-
-// The layout, from the same lookups the programs make.
-std::vector<Folder> layout() {
-  namespace base = platform::base;
-  return {
-      {base::programFilesFolder() / "VARN" / "QZ3317VT",
-       "the record folder: the exchange file and the driver's records"},
-      {base::commonAppDataFolder() / "VARN" / "QZ3317VT",
-       "the common application-data folder: the usage log database"},
-      {base::windowsFolder(), "the Windows folder: win.ini"},
-      {base::printerDriverFolder() / "3", "the printer-driver directory: the resource texts"},
-  };
-}
-
-constexpr std::string_view kResourceName = "QZ3317VT_RES.DAT";
-
-// The shipped resource texts: beside the program (an install or the build
-// tree: <bin>/../share/qz3317vt), else where the install put them.
-std::optional<std::filesystem::path> shippedResourceTexts() {
-  std::error_code error;
-  auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-  std::vector<std::filesystem::path> candidates;
-  if (!error) candidates.push_back(program.parent_path().parent_path() / "share/qz3317vt" / kResourceName);
-  candidates.push_back(std::filesystem::path(QZ_SHIPPED_DATA_DIR) / kResourceName);
-  for (const auto& candidate : candidates) {
-    if (std::filesystem::is_regular_file(candidate, error)) return candidate;
-  }
-  return std::nullopt;
-}
-
-// Places the shipped resource texts into the root; one that is there (a
-// driver's own, or texts the user edited) stays.
-int placeResourceTexts() {
-  auto target = platform::base::printerDriverFolder() / "3" / kResourceName;
-  constexpr std::string_view kRole = "  (the resource texts: status messages, consumables web site)\n";
-  std::error_code error;
-  if (std::filesystem::exists(target, error)) {
-    std::cout << "exists " << target.string() << kRole;
-    return kOk;
-  }
-  auto shipped = shippedResourceTexts();
-  if (!shipped) {
-    std::cerr << "qz3317vt-root: no shipped " << kResourceName << " beside the program or in "
-              << QZ_SHIPPED_DATA_DIR << '\n';
+// "made" or "exists" and the path and role of each step; a failure as a
+// problem line.
+int report(const rootsetup::Step& step, std::string_view madeWord) {
+  if (step.outcome == rootsetup::Outcome::Failed) {
+    platform::base::reportProblem(step.problem);
     return kFailed;
   }
-  if (!std::filesystem::copy_file(*shipped, target, error)) {
-    std::cerr << "qz3317vt-root: cannot place " << target.string() << ": " << error.message() << '\n';
-    return kFailed;
-  }
-  std::cout << "placed " << target.string() << kRole;
+  std::cout << (step.outcome == rootsetup::Outcome::Made ? madeWord : "exists ") << step.path.string() << "  ("
+            << step.role << ")\n";
   return kOk;
 }
 
 int init() {
   int result = kOk;
-  for (const auto& folder : layout()) {
-    std::error_code error;
-    bool made = std::filesystem::create_directories(folder.path, error);
-    if (error || !std::filesystem::is_directory(folder.path)) {
-      platform::base::reportProblem("cannot make " + folder.path.string() + ": " +
-                                    (error ? error.message() : "not a folder"));
-      result = kFailed;
-      continue;
-    }
-    std::cout << (made ? "made   " : "exists ") << folder.path.string() << "  (" << folder.role
-              << ")\n";
+  for (const auto& step : rootsetup::makeRootFolders()) {
+    if (report(step, "made   ") != kOk) result = kFailed;
   }
-  if (placeResourceTexts() != kOk) result = kFailed;
+  if (report(rootsetup::placeResourceTexts(), "placed ") != kOk) result = kFailed;
   return result;
 }
 

@@ -24,7 +24,7 @@
 // no host are reported on standard error and the headless host runs, so a
 // monitor without a display still carries out its duties. Tests run with
 // QZ3317VT_UI=headless unless they test the desktop. QZ3317VT_UI_MODULE names the module's file where it is
-// not beside the program (or in ../lib/qz3317vt from it).
+// not beside the program (or in ../lib/qz3317vt, or ../lib/<triplet>/qz3317vt in a Debian build, from it).
 #pragma once
 
 #include <chrono>
