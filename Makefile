@@ -3,8 +3,12 @@ BUILD     ?= build
 RELEASE   ?= build/release
 FUZZBUILD ?= build/fuzz
 JOBS      ?= $(shell nproc)
+# Every build goes through ccache: paths under the source folder are hashed
+# relative to it, so a fresh clone reuses what another clone compiled.
+export CCACHE_BASEDIR := $(CURDIR)
+LAUNCHER  := -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 
-DEB_PACKAGES := cmake ninja-build g++ clang libclang-rt-14-dev pkg-config \
+DEB_PACKAGES := cmake ninja-build ccache g++ clang libclang-rt-14-dev pkg-config \
   libgtest-dev libgmock-dev libbenchmark-dev libusb-1.0-0-dev umockdev libumockdev-dev \
   libsqlcipher-dev sqlcipher libsqlite3-0 hyperfine nlohmann-json3-dev libpq-dev postgresql \
   cups-daemon cups cups-client cups-ipp-utils libcups2-dev libsystemd-dev \
@@ -28,7 +32,7 @@ deps:
 	fi
 
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQZ_SANITIZE=ON
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQZ_SANITIZE=ON $(LAUNCHER)
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -47,14 +51,14 @@ demo: build
 	bash tools/demo.sh $(BUILD)
 
 $(RELEASE)/build.ninja:
-	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQZ_BENCHMARKS=ON
+	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQZ_BENCHMARKS=ON $(LAUNCHER)
 
 bench: deps $(RELEASE)/build.ninja
 	cmake --build $(RELEASE) -j $(JOBS)
 	bash tools/bench.sh $(RELEASE)
 
 $(FUZZBUILD)/build.ninja:
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQZ_FUZZ=ON
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQZ_FUZZ=ON $(LAUNCHER)
 
 # The fuzz targets run for a fixed time each; see tools/fuzz.sh.
 fuzz: deps $(FUZZBUILD)/build.ninja
