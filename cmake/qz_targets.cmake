@@ -51,3 +51,30 @@ function(qz_program name)
     set_property(GLOBAL APPEND PROPERTY QZ_PROGRAM_INSTALLS ${ARG_DESTINATION}/${name})
   endif()
 endfunction()
+
+# CUPS runs backends and filters only from its own folder (cups-config
+# --serverbin, /usr/lib/cups on Debian), whatever the install prefix.
+find_program(QZ_CUPS_CONFIG cups-config)
+set(QZ_CUPS_SERVERBIN /usr/lib/cups)
+if(QZ_CUPS_CONFIG)
+  execute_process(COMMAND ${QZ_CUPS_CONFIG} --serverbin OUTPUT_VARIABLE QZ_CUPS_SERVERBIN
+    OUTPUT_STRIP_TRAILING_WHITESPACE)
+endif()
+
+# qz_install_outside_prefix(MODE FROM TO): `cmake --install` copies FROM to
+# the absolute path TO (under DESTDIR) with MODE. An install that may not
+# write there (a user's, into ~/.local) skips it and says which command
+# installs it as root, so the rest of the install still ends well.
+function(qz_install_outside_prefix mode from to)
+  install(CODE "
+    set(to \"\$ENV{DESTDIR}${to}\")
+    get_filename_component(dir \"\${to}\" DIRECTORY)
+    execute_process(COMMAND mkdir -p \"\${dir}\" ERROR_QUIET)
+    execute_process(COMMAND install -m ${mode} \"${from}\" \"\${to}\" RESULT_VARIABLE copied ERROR_QUIET)
+    if(copied EQUAL 0)
+      message(STATUS \"Installing: \${to}\")
+    else()
+      message(STATUS \"Skipped ${to}: not writable; as root: install -m ${mode} ${from} ${to}\")
+    endif()
+  ")
+endfunction()

@@ -368,7 +368,7 @@ class PushedEvents : public DiscoveryOnFakeServer {
 
 TEST_F(PushedEvents, AnEventReachesMsgCodeAtOnceAndIdleRoundsAskTheServerNothing) {
   server.pushTo(&events);
-  server.addQueue({"office", "ipp://10.0.0.9/", "Other Printer", QueueState::Idle, {}});
+  server.addQueue({"office", "ipp://office.invalid/", "Other Printer", QueueState::Idle, {}});
   auto watched = queues({"q"});
   watched.discover();
   watched.tick(clock.now(), clock.now() + std::chrono::seconds(2));

@@ -63,6 +63,6 @@ mkdir -p "$stage/blocked/etc/udev"
 : >"$stage/blocked/etc/udev/rules.d"
 DESTDIR=$stage/blocked cmake --install "$build" --prefix /opt/qz >"$stage/blocked.log" ||
   fail "an unwritable rules folder failed the install"
-grep -q "Skipped the udev rule" "$stage/blocked.log" || fail "no word about the skipped rule"
+grep -q "Skipped .*/70-qz3317vt.rules: not writable" "$stage/blocked.log" || fail "no word about the skipped rule"
 [ -x "$stage/blocked/opt/qz/${programs[0]}" ] || fail "the programs were not installed"
 echo "installed and checked"
