@@ -14,6 +14,7 @@
 #include "private_cupsd.h"
 #include "profile/profile.h"
 #include "tests/support/printer_process.h"
+#include "tests/support/csv_rows.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_root.h"
 
@@ -85,16 +86,7 @@ class WholeRoad : public ::testing::Test {
   }
   std::vector<std::string> printRows() const {
     auto listed = runProgram({QZ_LOGDB, "export", "PRINTDOC", "--csv"}, environment());
-    std::vector<std::string> lines;
-    std::size_t start = listed.out.find('\n');
-    while (start != std::string::npos && start + 1 < listed.out.size()) {
-      std::size_t end = listed.out.find('\n', start + 1);
-      std::string line = listed.out.substr(start + 1, end - start - 1);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-      start = end;
-    }
-    return lines;
+    return testing_support::csvRows(listed.out);
   }
   // Polls `done` for at most 30 seconds.
   static bool waitFor(const std::function<bool()>& done) {

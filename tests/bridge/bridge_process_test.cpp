@@ -21,6 +21,7 @@
 #include "private_bus.h"
 #include "private_cupsd.h"
 #include "tests/support/private_postgres.h"
+#include "tests/support/csv_rows.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_root.h"
 
@@ -106,16 +107,7 @@ class BridgeRun : public ::testing::Test {
   // The rows of `table` as CSV lines, without the header.
   std::vector<std::string> rows(const char* table) const {
     auto listed = runProgram({QZ_LOGDB, "export", table, "--csv"}, environment());
-    std::vector<std::string> lines;
-    std::size_t start = listed.out.find('\n');
-    while (start != std::string::npos && start + 1 < listed.out.size()) {
-      std::size_t end = listed.out.find('\n', start + 1);
-      std::string line = listed.out.substr(start + 1, end - start - 1);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-      start = end;
-    }
-    return lines;
+    return testing_support::csvRows(listed.out);
   }
   bool rowCount(const char* table, std::size_t count,
                 std::chrono::milliseconds limit = std::chrono::seconds(15)) const {
