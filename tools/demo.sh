@@ -87,5 +87,8 @@ bash "$here/demo_central.sh" "$build" "$root"
 echo "== lan_setter"
 bash "$here/demo_lan_setter.sh" "$build" "$root" "$scenario"
 
+echo "== printing: lp, a private cupsd with the driver, the bridge, a jam"
+bash "$here/demo_printing.sh" "$build" "$root" "$scenario"
+
 echo "== QZ3317VT_PSM STM on the desktop host"
 bash "$here/demo_desktop.sh" "$build" "$root"

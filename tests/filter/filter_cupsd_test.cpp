@@ -1,17 +1,22 @@
 // The driver end to end: a PDF printed with lp through a private cupsd with
 // the project's filter and PPD (and Debian's cups-filters and ghostscript)
-// reaches the simulated printer through the qz3317vt backend; the pages
-// match a reference rendering, the page counts agree, and each PPD option
-// reaches the printer.
+// reaches the simulated printer through the qz3317vt backend, with the
+// bridge playing the driver; the pages match a reference rendering, the
+// page counts of CUPS, the printer and the usage log agree, and each PPD
+// option reaches the printer and the bridge's "JobInfo".
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <regex>
 #include <thread>
 
 #include "printlang/job_reader.h"
 #include "private_cupsd.h"
+#include "profile/profile.h"
+#include "tests/support/csv_rows.h"
 #include "tests/support/page_image.h"
 #include "tests/support/printer_process.h"
 #include "tests/support/process.h"
@@ -58,6 +63,51 @@ class DriverInCupsd : public ::testing::Test {
     cupsd.setEnv("QZ3317VT_USB", "sim");
     ASSERT_TRUE(cupsd.start());
   }
+  void TearDown() override {
+    if (!bridge_) return;
+    bridge_->writeInput("key esc\n");  // ends the status window it started
+    bridge_->terminate();
+  }
+
+  // The bridge's world: the printer's root, the headless status window on
+  // driven ticks, and no system bus (it polls the private cupsd).
+  std::map<std::string, std::string> environment() const {
+    return {{"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (printer.root() / "no-bus").string()},
+            {"QZ3317VT_ROOT", printer.root().string()},
+            {"QZ3317VT_UI", "headless"},
+            {"QZ3317VT_UI_TICKS", "driven"},
+            {"QZ3317VT_USB", "sim"}};
+  }
+  // Starts the bridge on the usage log database it is to record into, and
+  // waits for its first status.
+  void startBridge() {
+    auto made = testing_support::runProgram({QZ_LOGDB, "init"}, environment());
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    bridge_ = std::make_unique<testing_support::BackgroundProcess>(
+        std::vector<std::string>{QZ_BRIDGE, "--server", cupsd.server(), "--active-poll", "50",
+                                 "--idle-poll", "200"},
+        environment(), printer.root() / "bridge.err");
+    ASSERT_TRUE(waitFor([&] { return exchangeKey("DRVMSG", "msgCode") == "10001"; })) << bridgeLog();
+  }
+  std::string bridgeLog() const { return readFile(printer.root() / "bridge.err"); }
+  std::string exchangeKey(const std::string& section, const std::string& key) const {
+    return platform::profile::getString(printer.tempRoot().exchangeFile(), section, key, "<none>", 64);
+  }
+  // The usage log's PRINTDOC rows, as CSV lines.
+  std::vector<std::string> printRows() const {
+    auto listed = testing_support::runProgram({QZ_LOGDB, "export", "PRINTDOC", "--csv"}, environment());
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    return testing_support::csvRows(listed.out);
+  }
+  // Polls `done` for at most a minute.
+  static bool waitFor(const std::function<bool()>& done) {
+    auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < limit) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+  }
 
   testing_support::RunResult client(std::vector<std::string> args) {
     args.insert(args.begin() + 1, {"-h", cupsd.server()});
@@ -102,7 +152,18 @@ class DriverInCupsd : public ::testing::Test {
 
   testing_support::PrinterProcess printer;
   bridge_test::PrivateCupsd cupsd;
+  std::unique_ptr<testing_support::BackgroundProcess> bridge_;
 };
+
+// The pages of a PRINTDOC row ("user,computer,document,time,pages,copies,result").
+std::string pagesOfRow(const std::string& row) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (std::size_t comma; (comma = row.find(',', start)) != std::string::npos; start = comma + 1)
+    fields.push_back(row.substr(start, comma - start));
+  fields.push_back(row.substr(start));
+  return fields.size() >= 3 ? fields[fields.size() - 3] : "<no pages in " + row + ">";
+}
 
 TEST_F(DriverInCupsd, LpinfoListsThePpdAndLpadminTakesIt) {
   auto models = client({QZ_LPINFO, "-m"});
@@ -113,8 +174,10 @@ TEST_F(DriverInCupsd, LpinfoListsThePpdAndLpadminTakesIt) {
 
 TEST_F(DriverInCupsd, APdfPrintsPageForPageAsAReferenceRendersItAndEveryCountAgrees) {
   ASSERT_TRUE(addQueue());
+  startBridge();
   fs::path document = pdf(3);
   std::string line = print(document, {}, 1);
+  // The printer's own count of the job's pages.
   EXPECT_TRUE(line.starts_with("job 1 pages 3 ") && line.ends_with(" completed")) << line;
   // CUPS's page log: the job's total ("QZ user 1 [date] total 3 ..."), from
   // the pages the backend reported off the printer's counter.
@@ -127,6 +190,12 @@ TEST_F(DriverInCupsd, APdfPrintsPageForPageAsAReferenceRendersItAndEveryCountAgr
   }
   ASSERT_EQ(total.size(), 2u) << pageLog;
   EXPECT_EQ(total[1], "3") << pageLog;
+  // The usage log row the bridge had the recorder write: the same pages,
+  // one copy, printed.
+  ASSERT_TRUE(waitFor([&] { return printRows().size() == 1; })) << bridgeLog();
+  std::string row = printRows()[0];
+  EXPECT_EQ(pagesOfRow(row), "3") << row;
+  EXPECT_TRUE(row.ends_with(",1,打印成功")) << row;
   // The reference: Ghostscript's own rendering of the same PDF at 600 dpi.
   fs::path reference = cupsd.folder() / "reference";
   fs::create_directories(reference);
@@ -166,30 +235,40 @@ printlang::JobSettings settingsOf(const fs::path& job) {
   return sink.settings;
 }
 
-TEST_F(DriverInCupsd, EachOptionOfThePpdReachesThePrinter) {
+// The "JobInfo" keys the bridge wrote at a job's start, in one line.
+constexpr const char* kJobInfoKeys[] = {"PaperSize", "PaperSource", "PaperType",
+                                        "xResolution", "yResolution", "Copies"};
+
+TEST_F(DriverInCupsd, EachOptionOfThePpdReachesThePrinterAndTheBridgesJobInfo) {
   ASSERT_TRUE(addQueue());
+  startBridge();
   fs::path document = pdf(1);
   struct Case {
     std::vector<std::string> options;
     std::string resolution, media, type, tray;
     int copies;
     std::string collate;
+    std::string jobInfo;  // kJobInfoKeys' values
   };
   const std::vector<Case> cases{
-      {{}, "600x600", "na_a4_210x297mm", "Plain", "auto", 1, "Off"},
-      {{"PageSize=Letter"}, "600x600", "na_letter_8.5x11in", "Plain", "auto", 1, "Off"},
-      {{"media=Legal"}, "600x600", "na_legal_8.5x14in", "Plain", "auto", 1, "Off"},
-      {{"PageSize=EnvDL"}, "600x600", "na_dl_110x220mm", "Plain", "auto", 1, "Off"},
-      {{"InputSlot=Manual"}, "600x600", "na_a4_210x297mm", "Plain", "manual", 1, "Off"},
-      {{"InputSlot=Cassette"}, "600x600", "na_a4_210x297mm", "Plain", "cassette", 1, "Off"},
-      {{"MediaType=Thick"}, "600x600", "na_a4_210x297mm", "Thick", "auto", 1, "Off"},
-      {{"Resolution=1200x600dpi"}, "1200x600", "na_a4_210x297mm", "Plain", "auto", 1, "Off"},
-      {{"copies=3", "collate=true"}, "600x600", "na_a4_210x297mm", "Plain", "auto", 3, "On"},
+      {{}, "600x600", "na_a4_210x297mm", "Plain", "auto", 1, "Off", "0 0 0 0 600 1"},
+      {{"PageSize=Letter"}, "600x600", "na_letter_8.5x11in", "Plain", "auto", 1, "Off", "5 0 0 0 600 1"},
+      {{"media=Legal"}, "600x600", "na_legal_8.5x14in", "Plain", "auto", 1, "Off", "7 0 0 0 600 1"},
+      {{"PageSize=EnvDL"}, "600x600", "na_dl_110x220mm", "Plain", "auto", 1, "Off", "16 0 0 0 600 1"},
+      {{"InputSlot=Manual"}, "600x600", "na_a4_210x297mm", "Plain", "manual", 1, "Off", "0 2 0 0 600 1"},
+      {{"InputSlot=Cassette"}, "600x600", "na_a4_210x297mm", "Plain", "cassette", 1, "Off", "0 1 0 0 600 1"},
+      {{"MediaType=Thick"}, "600x600", "na_a4_210x297mm", "Thick", "auto", 1, "Off", "0 0 1 0 600 1"},
+      // The window shows (xResolution + 1) * 600 across.
+      {{"Resolution=1200x600dpi"}, "1200x600", "na_a4_210x297mm", "Plain", "auto", 1, "Off", "0 0 0 1 600 1"},
+      {{"copies=3", "collate=true"}, "600x600", "na_a4_210x297mm", "Plain", "auto", 3, "On", "0 0 0 0 600 3"},
   };
   int number = 0;
   for (const auto& c : cases) {
     ++number;
     std::string what = c.options.empty() ? "defaults" : c.options.front();
+    // What an earlier job left must not count as this one's.
+    for (const char* key : kJobInfoKeys)
+      ASSERT_TRUE(platform::profile::writeString(printer.tempRoot().exchangeFile(), "JobInfo", key, "-"));
     std::string line = print(document, c.options, number);
     EXPECT_TRUE(line.ends_with(" completed")) << what << ": " << line;
     auto settings = settingsOf(printer.root() / ".usb-sim/jobs" / (std::to_string(number) + ".prn"));
@@ -199,6 +278,13 @@ TEST_F(DriverInCupsd, EachOptionOfThePpdReachesThePrinter) {
     EXPECT_EQ(settings.tray, c.tray) << what;
     EXPECT_EQ(settings.copies, c.copies) << what;
     EXPECT_EQ(settings.collate, c.collate) << what;
+    // The bridge wrote "JobInfo" at the job's start; its record comes
+    // after the job's end.
+    ASSERT_TRUE(waitFor([&] { return printRows().size() == static_cast<std::size_t>(number); }))
+        << what << "\n" << bridgeLog();
+    std::string jobInfo;
+    for (const char* key : kJobInfoKeys) jobInfo += (jobInfo.empty() ? "" : " ") + exchangeKey("JobInfo", key);
+    EXPECT_EQ(jobInfo, c.jobInfo) << what << " (PaperSize PaperSource PaperType xResolution yResolution Copies)";
   }
 }
 
