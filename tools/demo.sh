@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# The demo: a fresh root under the build folder, the driver's side played by
-# qz3317vt-ini, the printer by qz3317vt-printer, and the programs run as the
-# driver would start them.
+# The demo: a fresh root under the build folder (or ROOT_DIR), the driver's
+# side played by qz3317vt-ini, the printer by qz3317vt-printer, and the
+# programs run as the driver would start them; then a PDF printed through a
+# private cupsd with the printer's driver, the bridge playing the driver.
+#
+#   tools/demo.sh [BUILD_DIR [ROOT_DIR]]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 bin=$build/bin
-root=$build/demo
+root=$(realpath -m "${2:-$build/demo}")
 here=$(cd "$(dirname "$0")" && pwd)
 
 rm -rf "$root"

@@ -65,6 +65,13 @@ coproc bridge { exec "$bin/qz3317vt-bridge" --server "$cups_server" --active-pol
 wait_for "the bridge's first status" msg_code_is 10001
 echo "msgCode=$(msg_code)"
 
+# Reads the next line the status window wrote into `line`; a window
+# silent for a minute fails the demo.
+window_line() {
+  IFS= read -t 60 -r line <&"${bridge[0]}" && return 0
+  echo "(the status window wrote nothing for a minute; the bridge's log: $root/bridge.err)" >&2
+  exit 1
+}
 sync=0
 # Sends one input line to the status window the bridge started and prints
 # what the window wrote for it.
@@ -72,11 +79,7 @@ window() {
   sync=$((sync + 1))
   echo "   input: $1"
   printf '%s\nsync %d\n' "$1" "$sync" >&"${bridge[1]}"
-  local line
-  while IFS= read -r line <&"${bridge[0]}"; do
-    [ "$line" = "sync $sync" ] && break
-    echo "     | $line"
-  done
+  while window_line && [ "$line" != "sync $sync" ]; do echo "     | $line"; done
 }
 
 echo "== a two-page PDF, made with Ghostscript"
@@ -112,10 +115,11 @@ rewrite ''
 wait_for "the job's end at the printer" grep -qs completed "$root/.usb-sim/jobs.log"
 wait_for "the status after the job" msg_code_is 10001
 window tick
-# Esc ends the window.
-echo "   input: key esc"
-printf 'key esc\n' >&"${bridge[1]}"
-while IFS= read -r line <&"${bridge[0]}"; do
+# The tray menu's "退出" ends the window.
+window "icon rclick"
+echo "   input: pick 32774"
+printf 'pick 32774\n' >&"${bridge[1]}"
+while window_line; do
   echo "     | $line"
   [[ $line == end* ]] && break
 done
