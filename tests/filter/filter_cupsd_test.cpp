@@ -133,11 +133,18 @@ class DriverInCupsd : public ::testing::Test {
 
   // Prints `file` with `options`; waits until the printer logs job `number`.
   std::string print(const fs::path& file, const std::vector<std::string>& options, int number) {
+    submit(file, options);
+    return printerLine(number);
+  }
+  void submit(const fs::path& file, const std::vector<std::string>& options) {
     std::vector<std::string> args{QZ_LP, "-d", "QZ"};
     for (const auto& option : options) args.insert(args.end(), {"-o", option});
     args.push_back(file.string());
     auto printed = client(args);
     EXPECT_EQ(printed.exitCode, 0) << printed.err;
+  }
+  // The printer's line for job `number` in its job log, once it has ended.
+  std::string printerLine(int number) {
     std::string prefix = "job " + std::to_string(number) + " ";
     for (int i = 0; i < 1800; ++i) {
       std::string log = readFile(printer.root() / ".usb-sim/jobs.log");
@@ -266,10 +273,24 @@ TEST_F(DriverInCupsd, EachOptionOfThePpdReachesThePrinterAndTheBridgesJobInfo) {
   for (const auto& c : cases) {
     ++number;
     std::string what = c.options.empty() ? "defaults" : c.options.front();
-    // What an earlier job left must not count as this one's.
+    // What an earlier job left must not count as this one's. A jam as the
+    // job starts holds it at the printer until the bridge has seen it under
+    // way: the bridge writes "JobInfo" before the jam's "msgCode".
+    const fs::path exchange = printer.tempRoot().exchangeFile();
     for (const char* key : kJobInfoKeys)
-      ASSERT_TRUE(platform::profile::writeString(printer.tempRoot().exchangeFile(), "JobInfo", key, "-"));
-    std::string line = print(document, c.options, number);
+      ASSERT_TRUE(platform::profile::writeString(exchange, "JobInfo", key, "-"));
+    ASSERT_TRUE(platform::profile::writeString(exchange, "DRVMSG", "msgCode", "0"));
+    printer.rewriteScenario("job.raise = 44114\njob.raise-after-bytes = 1\n");
+    submit(document, c.options);
+    ASSERT_TRUE(waitFor([&] { return exchangeKey("DRVMSG", "msgCode") == "44114"; }))
+        << what << "\n" << bridgeLog();
+    std::string jobInfo;
+    for (const char* key : kJobInfoKeys)
+      jobInfo += (jobInfo.empty() ? "" : " ") + exchangeKey("JobInfo", key);
+    EXPECT_EQ(jobInfo, c.jobInfo)
+        << what << " (PaperSize PaperSource PaperType xResolution yResolution Copies)";
+    printer.rewriteScenario("");
+    std::string line = printerLine(number);
     EXPECT_TRUE(line.ends_with(" completed")) << what << ": " << line;
     auto settings = settingsOf(printer.root() / ".usb-sim/jobs" / (std::to_string(number) + ".prn"));
     EXPECT_EQ(settings.resolution, c.resolution) << what;
@@ -278,13 +299,9 @@ TEST_F(DriverInCupsd, EachOptionOfThePpdReachesThePrinterAndTheBridgesJobInfo) {
     EXPECT_EQ(settings.tray, c.tray) << what;
     EXPECT_EQ(settings.copies, c.copies) << what;
     EXPECT_EQ(settings.collate, c.collate) << what;
-    // The bridge wrote "JobInfo" at the job's start; its record comes
-    // after the job's end.
-    ASSERT_TRUE(waitFor([&] { return printRows().size() == static_cast<std::size_t>(number); }))
+    // The bridge recorded the job: one row per case.
+    EXPECT_TRUE(waitFor([&] { return printRows().size() == static_cast<std::size_t>(number); }))
         << what << "\n" << bridgeLog();
-    std::string jobInfo;
-    for (const char* key : kJobInfoKeys) jobInfo += (jobInfo.empty() ? "" : " ") + exchangeKey("JobInfo", key);
-    EXPECT_EQ(jobInfo, c.jobInfo) << what << " (PaperSize PaperSource PaperType xResolution yResolution Copies)";
   }
 }
 
