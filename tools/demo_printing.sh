@@ -26,7 +26,9 @@ export PATH=$PATH:/usr/sbin:/sbin
 rewrite() { printf '%b' "$1" >"$scenario.new"; mv "$scenario.new" "$scenario"; }
 msg_code() { "$bin/qz3317vt-ini" get "$exchange" DRVMSG msgCode 2>/dev/null || true; }
 msg_code_is() { [ "$(msg_code)" = "$1" ]; }
-print_rows() { "$bin/qz3317vt-logdb" export PRINTDOC --csv | tail -n +2; }
+# CSV has CR LF line ends; the terminal wants LF.
+export_rows() { "$bin/qz3317vt-logdb" export PRINTDOC --csv | tr -d '\r'; }
+print_rows() { export_rows | tail -n +2; }
 rows_more_than() { [ "$(print_rows | wc -l)" -gt "$1" ]; }
 
 # Waits up to two minutes for the command to succeed; fails the demo when
@@ -133,7 +135,7 @@ wait_for "the job in CUPS's page log" grep -qs ' total ' "$cups_log/page_log"
 grep ' total ' "$cups_log/page_log"
 echo "== the usage log row the bridge had QZ3317VT_EXEPrintLog record (qz3317vt-logdb export PRINTDOC)"
 wait_for "the usage log row" rows_more_than "$rows_before"
-"$bin/qz3317vt-logdb" export PRINTDOC --csv | head -n 1
+export_rows | head -n 1
 print_rows | tail -n +$((rows_before + 1))
 echo "== what the bridge logged"
 cat "$root/bridge.err"
