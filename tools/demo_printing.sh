@@ -100,8 +100,10 @@ gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=pdfwrite -sOutputFile="$document" "$roo
 ls -l "$document"
 
 echo "== the printer will jam after the first page; lp prints the PDF"
-# The jam would clear itself after a minute; the demo clears it sooner.
-rewrite 'job.raise = 44114\njob.raise-name = Jam\njob.raise-after-pages = 1\njob.clear-after-ms = 60000\n'
+# The jam stays until the demo clears it, once the window has shown it
+# (job.clear-after-ms would clear it on a clock, and a slow machine could
+# miss it).
+rewrite 'job.raise = 44114\njob.raise-name = Jam\njob.raise-after-pages = 1\n'
 rows_before=$(print_rows | wc -l)
 echo "\$ lp -d QZ3317VT -t 'Demo report' two-pages.pdf"
 lp -h "$cups_server" -d QZ3317VT -t "Demo report" "$document"

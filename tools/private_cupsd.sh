@@ -52,6 +52,10 @@ private_cupsd_start() {
     [ "$(basename "$entry")" = model ] || ln -s "$entry" "$folder/data/"
   done
   install -m 0644 "$ppd" "$folder/data/model/qz3317vt/"
+  if [ "$(id -u)" = 0 ] && ! setpriv --reuid=lp --regid=lp --clear-groups -- test -x "$folder/bin/filter"; then
+    echo "(cupsd runs its filters as user lp, who cannot reach $folder: let others enter its parent folders)"
+    return 1
+  fi
 
   {
     echo "ServerRoot $folder/root"
