@@ -2,12 +2,15 @@
 // with no host chosen: the display brings the desktop host. The test plays
 // the user with the keyboard (real key events through xdotool) against the
 // simulated printer on the simulated USB bus: a find, its box, an address
-// typed over the one found, the save, and the keys that end the dialog.
+// typed over the one found, the save, and the keys that end the dialog. On
+// TCP, a loopback peer of the test's own holds its reply while the test
+// presses keys that the busy dialog must drop.
 #include <algorithm>
 
 #include <gtest/gtest.h>
 
 #include "profile/profile.h"
+#include "tests/support/loopback_peer.h"
 #include "tests/support/printer_process.h"
 #include "tests/support/process.h"
 #include "tests/support/x_display.h"
@@ -20,13 +23,17 @@ constexpr const char* kCaption = "^QZ3317VT网络打印机参数设置$";
 
 class LanSetterDesktop : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(printer.start());
+  void SetUp() override { open(""); }
+
+  // Starts the printer on `scenario`, then the dialog.
+  void open(const std::string& scenario) {
+    ASSERT_TRUE(printer.start(scenario));
     ASSERT_TRUE(display.started()) << "Xvfb did not start (is the xvfb package installed?)";
     setup = std::make_unique<testing_support::BackgroundProcess>(
         std::vector<std::string>{QZ_LAN_SETTER},
         std::map<std::string, std::string>{{"QZ3317VT_ROOT", printer.root().string()},
                                            {"QZ3317VT_USB", "sim"},
+                                           {"QZ3317VT_NET", "loopback-only"},
                                            {"QZ3317VT_UI", ""},
                                            {"DISPLAY", display.name()},
                                            {"XDG_RUNTIME_DIR", printer.root().string()},
@@ -114,6 +121,50 @@ TEST_F(LanSetterDesktop, TheWindowCarriesTheProgramsClassThatItsDesktopEntryName
   auto wmClass = display.windowClass(dialog());
   EXPECT_EQ(wmClass, (std::vector<std::string>{"lan_setter", "lan_setter"}));
   EXPECT_EQ(testing_support::startupWmClass(QZ_DESKTOP_ENTRY), "lan_setter");
+  ASSERT_TRUE(display.press(dialog(), {"Escape"}));
+  EXPECT_EQ(ended(), 0);
+}
+
+// Nothing on the bus; the local driver IP is a loopback peer of the test's
+// own that answers the first find's CheckIP only when the test lets it.
+class LanSetterDesktopOnTcp : public LanSetterDesktop {
+ protected:
+  void SetUp() override {
+    platform::profile::writeString(printer.tempRoot().winIni(), "DRVSTM_QZ3317VT", "PrintPortInUse",
+                                   testing_support::dottedAddress(address));
+    open("unplugged = 1");
+  }
+  // "IPadd:" and the address, mask 255.0.0.0 and gateway 127.0.0.1.
+  std::string addressReply() const {
+    std::string reply = "IPadd:";
+    for (int shift : {24, 16, 8, 0}) reply += static_cast<char>(address >> shift & 0xFF);
+    return reply + std::string("\xFF\0\0\0\x7F\0\0\x01", 8);
+  }
+  std::vector<std::vector<testing_support::Segment>> scripts() const {
+    std::string mac("MACadd:00:1B:A9:33:17:01\0", 25);
+    return {{{addressReply(), std::chrono::milliseconds(0), true}}, {{mac}}, {{addressReply()}}, {{mac}}};
+  }
+
+  std::uint32_t address = testing_support::freeLoopbackAddress(9100);
+  testing_support::ScriptedPeer peer{address, 9100, scripts()};
+};
+
+TEST_F(LanSetterDesktopOnTcp, KeysPressedWhileAFindWaitsAreDroppedAndTheButtonsWorkAgainAfterIt) {
+  // From the first tab stop, 关闭: Tab to 查找设备 and press it.
+  ASSERT_TRUE(display.press(dialog(), {"Tab", "space"}));
+  ASSERT_TRUE(waitFor([&] { return peer.received().size() == 1; })) << "the find sent no CheckIP";
+  // While the reply is held: another find, Enter (the hidden default
+  // button's command ends the dialog) and Esc (ends it too).
+  ASSERT_TRUE(display.press(dialog(), {"space", "Return", "Escape"}));
+  peer.release();
+  ASSERT_TRUE(waitFor([&] { return peer.received().size() == 2; })) << "the find did not go on to CheckMAC";
+  // The find button has its focus back and takes a key again: a second
+  // find, after which anything the busy dialog had kept would have run.
+  ASSERT_TRUE(display.press(dialog(), {"space"}));
+  ASSERT_TRUE(waitFor([&] { return peer.received().size() == 4; })) << "no second find";
+  EXPECT_EQ(peer.received(), (std::vector<std::string>{"NET.CheckIP;", "NET.CheckMAC;", "NET.CheckIP;", "NET.CheckMAC;"}));
+  EXPECT_FALSE(dialog().empty()) << "the dialog is still open";
+  EXPECT_TRUE(box().empty()) << "the printer at the local driver IP needs no box";
   ASSERT_TRUE(display.press(dialog(), {"Escape"}));
   EXPECT_EQ(ended(), 0);
 }

@@ -134,11 +134,15 @@ int QtHost::runBox(QMessageBox& box) {
   auto* top = openWindow();
   if (top != nullptr && top->isVisible()) box.setParent(top->widget(), box.windowFlags());
   int answer = QMessageBox::NoButton;
+  // A box over a busy window waits for the user: the normal cursor.
+  bool overWait = QApplication::overrideCursor() != nullptr;
+  if (overWait) QApplication::setOverrideCursor(Qt::ArrowCursor);
   if (top != nullptr) {
     top->holdEvents([&] { answer = box.exec(); });
   } else {
     answer = box.exec();
   }
+  if (overWait) QApplication::restoreOverrideCursor();
   return answer;
 }
 

@@ -3,6 +3,7 @@
 #include "desktop/window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGroupBox>
@@ -13,8 +14,11 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
+#include <exception>
+#include <thread>
 
 #include "controls.h"
 #include "desktop_notifier.h"
@@ -52,6 +56,37 @@ std::string labelOf(const DialogTemplate& dialog, const ControlTemplate& field) 
 bool takesFocus(const QWidget* w) {
   return w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus;
 }
+
+// Drops the user's input meant for one window: clicks, keys, the wheel
+// and the context menu, whichever of its widgets they go to. Its own
+// windows (a message box) keep theirs.
+class InputDrop final : public QObject {
+ public:
+  explicit InputDrop(QWidget* window) : window_(window) {}
+
+ protected:
+  bool eventFilter(QObject* target, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+        break;
+      default:
+        return false;
+    }
+    auto* widget = qobject_cast<QWidget*>(target);
+    return widget != nullptr && widget->window() == window_;
+  }
+
+ private:
+  QWidget* window_;
+};
 
 }  // namespace
 
@@ -439,10 +474,15 @@ void QtWindow::showControl(int id, bool visible) {
 }
 
 void QtWindow::enableControl(int id, bool enabled) {
+  if (auto wanted = busyButtons_.find(id); wanted != busyButtons_.end()) {
+    wanted->second = enabled;
+    return;
+  }
   if (auto it = controls_.find(id); it != controls_.end()) it->second->setEnabled(enabled);
 }
 
 bool QtWindow::isControlEnabled(int id) const {
+  if (auto wanted = busyButtons_.find(id); wanted != busyButtons_.end()) return wanted->second;
   auto it = controls_.find(id);
   return it != controls_.end() && it->second->isEnabled();
 }
@@ -582,6 +622,58 @@ bool QtWindow::showNotification(const DesktopNotification& notification) {
 
 void QtWindow::closeNotification() {
   if (notifier_) notifier_->close();
+}
+
+void QtWindow::runBusy(const std::function<void()>& work) {
+  enterBusy();
+  // The window's own loop waits for the work meanwhile, so it paints, and
+  // screen readers read it; what the work asks of the window comes back
+  // here through callOnWindowThread.
+  QEventLoop waiting;
+  std::exception_ptr failure;
+  std::thread worker([&] {
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    QMetaObject::invokeMethod(&waiting, [&waiting] { waiting.quit(); }, Qt::QueuedConnection);
+  });
+  waiting.exec();
+  worker.join();
+  leaveBusy();
+  if (failure) std::rethrow_exception(failure);
+}
+
+void QtWindow::callOnWindowThread(const std::function<void()>& call) {
+  if (QThread::currentThread() == widget_->thread()) return call();
+  QMetaObject::invokeMethod(widget_.get(), [&call] { call(); }, Qt::BlockingQueuedConnection);
+}
+
+void QtWindow::enterBusy() {
+  busyFocus_ = widget_->focusWidget();
+  for (auto& [id, w] : controls_) {
+    auto* button = qobject_cast<QAbstractButton*>(w);
+    if (button == nullptr) continue;
+    busyButtons_[id] = button->isEnabled();
+    button->setEnabled(false);
+  }
+  busyInput_ = std::make_unique<InputDrop>(widget_.get());
+  qApp->installEventFilter(busyInput_.get());
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void QtWindow::leaveBusy() {
+  QApplication::restoreOverrideCursor();
+  // Input that came during the wait is dropped before the buttons take it.
+  QCoreApplication::processEvents();
+  busyInput_.reset();
+  auto buttons = std::move(busyButtons_);
+  busyButtons_.clear();
+  for (auto& [id, enabled] : buttons) controls_.at(id)->setEnabled(enabled);
+  // A disabled button gives its focus away; it takes it back.
+  if (busyFocus_ && takesFocus(busyFocus_)) busyFocus_->setFocus(Qt::OtherFocusReason);
+  busyFocus_.clear();
 }
 
 bool QtWindow::showPopupMenu(const MenuTemplate& menu, Point screen) {

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <QEventLoop>
+#include <QPointer>
 #include <QWidget>
 #include <deque>
 #include <functional>
@@ -76,6 +77,8 @@ class QtWindow final : public HostWindow {
   bool removeNotifyIcon(int id) override;
   bool showNotification(const DesktopNotification& notification) override;
   void closeNotification() override;
+  void runBusy(const std::function<void()>& work) override;
+  void callOnWindowThread(const std::function<void()>& call) override;
   bool showPopupMenu(const MenuTemplate& menu, Point screen) override;
   Point cursorPosition() const override;
 
@@ -101,6 +104,8 @@ class QtWindow final : public HostWindow {
   void addKeptIcons();
   void stopTrayWatch();
   void showIcon(const NotifyIcon& icon);
+  void enterBusy();
+  void leaveBusy();
   void clickForSnapshot();
   void saveSnapshot();
 
@@ -124,6 +129,11 @@ class QtWindow final : public HostWindow {
   bool handling_ = false;
   bool changingStateOurselves_ = false;
   std::deque<std::function<void()>> waiting_;
+  // While runBusy runs: the states the push buttons take afterwards, the
+  // control that had the focus, and the filter that drops input.
+  std::map<int, bool> busyButtons_;
+  QPointer<QWidget> busyFocus_;
+  std::unique_ptr<QObject> busyInput_;
   std::set<int> timersWaiting_;
   Snapshot snapshot_;
   bool snapshotTaken_ = false;
