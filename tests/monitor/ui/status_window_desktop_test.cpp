@@ -1,6 +1,7 @@
 // Whole runs of the built QZ3317VT_PSM in "STM" mode on the desktop host,
 // on an X server of the test's own, with and without a notification area
-// (the trayer panel) and a window manager (openbox). The test plays the
+// (the trayer panel, or a StatusNotifierItem panel of the test's own on a
+// session bus of its own) and a window manager (openbox). The test plays the
 // user with xdotool and reads the windows with xwininfo and xprop.
 #include <gtest/gtest.h>
 
@@ -63,6 +64,19 @@ class DesktopStatusWindowRun : public ::testing::Test {
         std::map<std::string, std::string>{{"DBUS_SESSION_BUS_ADDRESS", busAddress_}}, root.path() / "server.err");
     ASSERT_EQ(notifications_->readLine(std::chrono::seconds(30)), std::optional<std::string>("ready"))
         << testing_support::readFile(root.path() / "server.err");
+  }
+  // A StatusNotifierItem panel on the session bus (startSessionBus first).
+  void startStatusNotifierPanel() {
+    panel_ = std::make_unique<BackgroundProcess>(
+        std::vector<std::string>{QZ_STATUS_NOTIFIER_PANEL},
+        std::map<std::string, std::string>{{"DBUS_SESSION_BUS_ADDRESS", busAddress_}}, root.path() / "panel.err");
+    ASSERT_EQ(panel_->readLine(std::chrono::seconds(30)), std::optional<std::string>("ready"))
+        << testing_support::readFile(root.path() / "panel.err");
+  }
+  // Gives the panel `input`; its next line.
+  std::optional<std::string> askPanel(const std::string& input) {
+    if (!input.empty() && !panel_->writeInput(input + "\n")) return std::nullopt;
+    return panel_->readLine(std::chrono::minutes(1));
   }
   // The notification server's next line that starts with `word`.
   std::optional<std::string> nextServerLine(const std::string& word) {
@@ -141,6 +155,7 @@ class DesktopStatusWindowRun : public ::testing::Test {
   testing_support::XDisplay display_{root.path() / "xvfb.err"};
   std::unique_ptr<BackgroundProcess> bus_;
   std::unique_ptr<BackgroundProcess> notifications_;
+  std::unique_ptr<BackgroundProcess> panel_;
   std::string busAddress_;
   std::unique_ptr<BackgroundProcess> tray_;
   std::unique_ptr<BackgroundProcess> monitor_;
@@ -209,6 +224,28 @@ TEST_F(DesktopStatusWindowRun, TrayIconDoubleClickBringsTheHiddenWindowBackAndEs
   EXPECT_EQ(key("DRVMSG", "msgResult"), "0");
   EXPECT_EQ(key("DRVMSG", "msgRun"), "0");
   EXPECT_EQ(key("DRVMSG", "msgWorking"), "0");
+}
+
+// A panel that speaks StatusNotifierItem (no X notification area here):
+// its left click opens the window, and it shows the icon's menu from D-Bus.
+TEST_F(DesktopStatusWindowRun, AStatusNotifierPanelsClickOpensTheWindowAndItsExportedMenuExits) {
+  startSessionBus(false);
+  startStatusNotifierPanel();
+  startMonitor();
+  auto item = askPanel("");
+  ASSERT_TRUE(item && item->starts_with("item ")) << "the monitor did not register its icon: " << item.value_or("");
+  EXPECT_TRUE(waitFor([&] { return !mapped(); })) << "with its icon on the panel a ready status hides the window";
+
+  EXPECT_EQ(askPanel("activate"), std::optional<std::string>("done"));
+  ASSERT_TRUE(waitFor([&] { return mapped(); })) << "a click on the panel's item shows the window";
+  EXPECT_EQ(key("DRVMSG", "msgWorking"), "1");
+
+  EXPECT_EQ(askPanel("menu"), std::optional<std::string>("menu 打开|退出"));
+  EXPECT_EQ(winIni("StmInUse"), "1");
+  EXPECT_EQ(askPanel("click 退出"), std::optional<std::string>("done"));
+  EXPECT_EQ(ended(), 0);
+  EXPECT_EQ(winIni("StmInUse"), "0");
+  EXPECT_EQ(key("DRVMSG", "msgResult"), "<none>") << "the tray's exit makes no answer up";
 }
 
 TEST_F(DesktopStatusWindowRun, ANotificationAreaThatComesLaterGetsTheIconAndOnlyThenTheWindowHides) {

@@ -74,6 +74,11 @@ struct NotifyIcon {
   int id = 0;
   const Image* image = nullptr;  // kept alive by the caller while the icon exists
   std::string tip;
+  // The menu the icon's owner pops up on a right click, kept alive by the
+  // caller while the icon exists; nullptr for none. A notification area
+  // that shows an icon's menu itself (a StatusNotifierItem host) is given
+  // it, and an item picked there arrives as onCommand, as from the pop-up.
+  const MenuTemplate* menu = nullptr;
 };
 
 // How a desktop notification asks for attention.
@@ -127,7 +132,9 @@ class WindowEvents {
   virtual void onRestored() = 0;
   // A click on a notification icon this window added. The dialog turns it
   // into the mouse events its handlers hear (ui/dialog.h), so every host
-  // follows one rule.
+  // follows one rule. A notification area whose icons know one activation
+  // only (a StatusNotifierItem host's Activate, a left click there) reports
+  // it as Double: it opens what a double click opens.
   virtual void onIconClick(int iconId, IconClick click) = 0;
   // A paint request of an owner-drawn control; `item` is its rectangle in
   // its own pixels (x and y 0).

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusInterface>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -51,6 +53,21 @@ std::string labelOf(const DialogTemplate& dialog, const ControlTemplate& field) 
     if (text.size() >= colon.size() && text.compare(text.size() - colon.size(), colon.size(), colon) == 0)
       text.erase(text.size() - colon.size());
   return text;
+}
+
+// Qt gives its notification icons to a StatusNotifierItem host over D-Bus
+// where the session bus has a watcher with a host registered, and to the
+// X notification area otherwise; it decides once, at its first icon, so
+// this asks the same question once. Such a host reads the icon's menu
+// from D-Bus and reports a left click as the one activation it knows.
+bool onStatusNotifierHost() {
+  static const bool found = [] {
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen")) return false;
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    QDBusInterface host(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, QDBusConnection::sessionBus());
+    return host.isValid() && host.property("IsStatusNotifierHostRegistered").toBool();
+  }();
+  return found;
 }
 
 bool takesFocus(const QWidget* w) {
@@ -565,21 +582,28 @@ void QtWindow::stopTrayWatch() {
 }
 
 void QtWindow::showIcon(const NotifyIcon& icon) {
+  bool statusNotifier = onStatusNotifierHost();
   auto* tray = new QSystemTrayIcon(widget_.get());
   tray->setObjectName(QStringLiteral("icon-%1").arg(icon.id));
   QObject::connect(tray, &QSystemTrayIcon::activated, widget_.get(),
-                   [this, id = icon.id](QSystemTrayIcon::ActivationReason reason) {
+                   [this, id = icon.id, statusNotifier](QSystemTrayIcon::ActivationReason reason) {
                      auto send = [this, id](IconClick click) {
                        deliver([this, id, click] { events_.onIconClick(id, click); });
                      };
                      if (reason == QSystemTrayIcon::DoubleClick) {
                        send(IconClick::Double);
                      } else if (reason == QSystemTrayIcon::Trigger) {
-                       send(IconClick::Left);
+                       send(statusNotifier ? IconClick::Double : IconClick::Left);
                      } else if (reason == QSystemTrayIcon::Context) {
                        send(IconClick::Right);
                      }
                    });
+  // The X notification area leaves the menu to the right click's pop-up.
+  if (statusNotifier && icon.menu != nullptr) {
+    auto* menu = popupMenu(*icon.menu, widget_.get());
+    iconMenus_[icon.id] = menu;
+    tray->setContextMenu(menu);
+  }
   icons_[icon.id] = tray;
   modifyNotifyIcon(icon);
   tray->show();
@@ -604,6 +628,10 @@ bool QtWindow::removeNotifyIcon(int id) {
   it->second->hide();
   it->second->deleteLater();
   icons_.erase(it);
+  if (auto menu = iconMenus_.find(id); menu != iconMenus_.end()) {
+    menu->second->deleteLater();
+    iconMenus_.erase(menu);
+  }
   return true;
 }
 
@@ -676,16 +704,21 @@ void QtWindow::leaveBusy() {
   busyFocus_.clear();
 }
 
-bool QtWindow::showPopupMenu(const MenuTemplate& menu, Point screen) {
-  menu_ = std::make_unique<QMenu>(fromUtf8(menu.title));
-  menu_->setObjectName(QStringLiteral("menu-%1").arg(menu.id));
+QMenu* QtWindow::popupMenu(const MenuTemplate& menu, QWidget* parent) {
+  auto* popup = new QMenu(fromUtf8(menu.title), parent);
+  popup->setObjectName(QStringLiteral("menu-%1").arg(menu.id));
   for (const auto& item : menu.items) {
-    auto* action = menu_->addAction(fromUtf8(item.text));
+    auto* action = popup->addAction(fromUtf8(item.text));
     action->setObjectName(QString::number(item.commandId));
     QObject::connect(action, &QAction::triggered, widget_.get(), [this, id = item.commandId] {
       deliver([this, id] { events_.onCommand(id); });
     });
   }
+  return popup;
+}
+
+bool QtWindow::showPopupMenu(const MenuTemplate& menu, Point screen) {
+  menu_.reset(popupMenu(menu, nullptr));
   menu_->popup(QPoint(screen.x, screen.y));
   return menu_->isVisible();
 }

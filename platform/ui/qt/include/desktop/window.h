@@ -13,6 +13,9 @@
 //
 // The window's desktop notification goes to the freedesktop notification
 // service of the session bus; an action invoked there clicks its button.
+// Where the session bus has a StatusNotifierItem host, the notification
+// icon goes there with its menu exported (com.canonical.dbusmenu), and the
+// host's Activate opens as a double click does.
 #pragma once
 
 #include <QEventLoop>
@@ -104,6 +107,9 @@ class QtWindow final : public HostWindow {
   void addKeptIcons();
   void stopTrayWatch();
   void showIcon(const NotifyIcon& icon);
+  // A menu of the template's items, each giving its command; `parent`
+  // owns it.
+  QMenu* popupMenu(const MenuTemplate& menu, QWidget* parent);
   void enterBusy();
   void leaveBusy();
   void clickForSnapshot();
@@ -116,6 +122,7 @@ class QtWindow final : public HostWindow {
   bool shownOnce_ = false;
   std::map<int, QTimer*> timers_;
   std::map<int, QSystemTrayIcon*> icons_;
+  std::map<int, QMenu*> iconMenus_;  // the menus given to a StatusNotifierItem host
   std::map<int, NotifyIcon> kept_;
   QTimer* trayWatch_ = nullptr;  // runs while kept_ holds an icon
   static constexpr int kTrayWatchPeriodMs = 1000;
