@@ -36,6 +36,7 @@ class StaticControl final : public QWidget {
 };
 
 // A button whose face the dialog draws through a Painter on each paint.
+// A screen reader names it by what the picture drawn last tells.
 class PictureButton final : public QAbstractButton {
  public:
   using Draw = std::function<void(Painter&, const Rect&)>;
@@ -89,6 +90,9 @@ class AddressEdit final : public QFrame {
   void setText(const std::string& dotted);
   std::string text() const;
   QLineEdit* octet(int index) const { return octets_[static_cast<std::size_t>(index)]; }
+  // The static text that names the field for a screen reader.
+  void setLabel(QWidget* label) { label_ = label; }
+  QWidget* label() const { return label_; }
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -104,6 +108,7 @@ class AddressEdit final : public QFrame {
   void advanceFrom(int index);
   void goBackFrom(int index);
   std::array<OctetEdit*, 4> octets_{};
+  QWidget* label_ = nullptr;
 };
 
 }  // namespace platform::ui::qt

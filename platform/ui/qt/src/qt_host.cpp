@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "accessibility.h"
 #include "common/box_report.h"
 #include "ui/desktop_module.h"
 #include "desktop/window.h"
@@ -86,7 +87,10 @@ bool startToolkit(std::string& why) {
   return true;
 }
 
-QtHost::QtHost(Snapshot snapshot) : snapshot_(std::move(snapshot)) { followSystemLanguage(); }
+QtHost::QtHost(Snapshot snapshot) : snapshot_(std::move(snapshot)) {
+  followSystemLanguage();
+  installAccessibility();
+}
 
 QtHost::~QtHost() = default;
 

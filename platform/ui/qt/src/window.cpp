@@ -38,15 +38,21 @@ void raiseWindow(QWidget* w) {
   if (QGuiApplication::platformName() != QStringLiteral("offscreen")) w->raise();
 }
 
-// The text of the static control left of `field` on its row, nearest to
-// it, without a closing colon: the field's name for a screen reader.
-std::string labelOf(const DialogTemplate& dialog, const ControlTemplate& field) {
+// The static control left of `field` on its row, nearest to it: the
+// field's label for a screen reader; nullptr for none.
+const ControlTemplate* labelOf(const DialogTemplate& dialog, const ControlTemplate& field) {
   const ControlTemplate* label = nullptr;
   for (const auto& c : dialog.controls) {
     bool sameRow = c.units.y < field.units.y + field.units.height && field.units.y < c.units.y + c.units.height;
     bool left = c.units.x + c.units.width <= field.units.x;
     if (c.kind == ControlKind::StaticText && sameRow && left && (!label || c.units.x > label->units.x)) label = &c;
   }
+  return label;
+}
+
+// A label's text without its access key and closing colon: the name of the
+// field it labels.
+std::string fieldName(const ControlTemplate* label) {
   if (!label) return "";
   auto text = withoutAccessKey(label->text);
   for (std::string_view colon : {"：", ":"})
@@ -311,7 +317,7 @@ void QtWindow::build(const DialogTemplate& dialog) {
       case ControlKind::AddressField: {
         auto* field = new AddressEdit(widget_.get());
         field->setText(c.text);
-        field->setAccessibleName(fromUtf8(labelOf(dialog, c)));
+        field->setAccessibleName(fromUtf8(fieldName(labelOf(dialog, c))));
         w = field;
         break;
       }
@@ -329,6 +335,11 @@ void QtWindow::build(const DialogTemplate& dialog) {
   }
   // Frames lie beneath the controls they frame.
   for (auto* frame : frames) frame->lower();
+  for (const auto& c : dialog.controls) {
+    auto* label = labelOf(dialog, c);
+    if (c.kind == ControlKind::AddressField && label != nullptr)
+      static_cast<AddressEdit*>(controls_.at(c.id))->setLabel(controls_.at(label->id));
+  }
 }
 
 void QtWindow::deliver(std::function<void()> event) {
