@@ -172,13 +172,12 @@ class LanSetterDesktopOnTcp : public LanSetterDesktop {
                                    testing_support::dottedAddress(address));
     open("unplugged = 1", true);
   }
-  // Whether each push button named reads as enabled to a screen reader.
-  std::map<std::string, bool> buttonsEnabled() const {
-    auto tree = reader->tree("lan_setter");
+  // Whether each push button named reads as enabled to a screen reader; a
+  // button it does not find is left out.
+  static std::map<std::string, bool> buttonsEnabled(const std::vector<testing_support::Accessible>& tree) {
     std::map<std::string, bool> enabled;
     for (const auto* name : {"查找设备", "保存网络参数设置", "关闭"}) {
-      const auto* button = testing_support::find(tree, "push button", name);
-      enabled[name] = button != nullptr && button->has("enabled");
+      if (const auto* button = testing_support::find(tree, "push button", name)) enabled[name] = button->has("enabled");
     }
     return enabled;
   }
@@ -190,22 +189,35 @@ class LanSetterDesktopOnTcp : public LanSetterDesktop {
   }
   std::vector<std::vector<testing_support::Segment>> scripts() const {
     std::string mac("MACadd:00:1B:A9:33:17:01\0", 25);
-    return {{{addressReply(), std::chrono::milliseconds(0), true}}, {{mac}}, {{addressReply()}}, {{mac}}};
+    return {{{addressReply(), std::chrono::milliseconds(0), true}}, {{mac}}, {{addressReply()}}, {{mac}},
+            {{addressReply()}}, {{mac}}};
   }
 
   std::uint32_t address = testing_support::freeLoopbackAddress(9100);
   testing_support::ScriptedPeer peer{address, 9100, scripts()};
 };
 
-TEST_F(LanSetterDesktopOnTcp, KeysPressedWhileAFindWaitsAreDroppedAndTheButtonsWorkAgainAfterIt) {
+TEST_F(LanSetterDesktopOnTcp, ClicksAndKeysWhileAFindWaitsAreDroppedAndTheButtonsWorkAgainAfterIt) {
+  using Enabled = std::map<std::string, bool>;
+  // The screen reader has the window before the wait begins.
+  auto ready = reader->treeWith("lan_setter", "push button", "查找设备");
+  EXPECT_EQ(buttonsEnabled(ready), (Enabled{{"查找设备", true}, {"保存网络参数设置", false}, {"关闭", true}}));
   // From the first tab stop, 关闭: Tab to 查找设备 and press it.
   ASSERT_TRUE(display.press(dialog(), {"Tab", "space"}));
   ASSERT_TRUE(waitFor([&] { return peer.received().size() == 1; })) << "the find sent no CheckIP";
-  // While the reply is held the window reads as busy, and takes no keys:
-  // another find, Enter (the hidden default button's command ends the
+  // While the reply is held the window reads as busy and takes no click or
+  // key: a click on 查找设备 where the screen reader says it is, another
+  // find by key, Enter (the hidden default button's command ends the
   // dialog) and Esc (ends it too).
-  using Enabled = std::map<std::string, bool>;
-  EXPECT_EQ(buttonsEnabled(), (Enabled{{"查找设备", false}, {"保存网络参数设置", false}, {"关闭", false}}));
+  auto busy = reader->tree("lan_setter");
+  EXPECT_EQ(buttonsEnabled(busy), (Enabled{{"查找设备", false}, {"保存网络参数设置", false}, {"关闭", false}}));
+  const auto* find = testing_support::find(busy, "push button", "查找设备");
+  ASSERT_TRUE(find != nullptr && find->centre) << "查找设备 has no place on the screen";
+  auto clickFind = [&] {
+    display.x({"xdotool", "mousemove", std::to_string(find->centre->first), std::to_string(find->centre->second),
+               "click", "1"});
+  };
+  clickFind();
   ASSERT_TRUE(display.press(dialog(), {"space", "Return", "Escape"}));
   peer.release();
   ASSERT_TRUE(waitFor([&] { return peer.received().size() == 2; })) << "the find did not go on to CheckMAC";
@@ -217,8 +229,12 @@ TEST_F(LanSetterDesktopOnTcp, KeysPressedWhileAFindWaitsAreDroppedAndTheButtonsW
   EXPECT_FALSE(dialog().empty()) << "the dialog is still open";
   EXPECT_TRUE(box().empty()) << "the printer at the local driver IP needs no box";
   EXPECT_TRUE(waitFor([&] {
-    return buttonsEnabled() == Enabled{{"查找设备", true}, {"保存网络参数设置", true}, {"关闭", true}};
+    return buttonsEnabled(reader->tree("lan_setter")) ==
+           Enabled{{"查找设备", true}, {"保存网络参数设置", true}, {"关闭", true}};
   })) << "the found printer's settings can be saved";
+  // The same click as during the wait finds the printer now.
+  clickFind();
+  EXPECT_TRUE(waitFor([&] { return peer.received().size() == 6; })) << "the click did not reach 查找设备";
   ASSERT_TRUE(display.press(dialog(), {"Escape"}));
   EXPECT_EQ(ended(), 0);
 }

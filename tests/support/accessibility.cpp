@@ -42,7 +42,7 @@ std::vector<std::string> split(const std::string& text, char separator) {
 // One line of the walker's tree.
 Accessible parsed(const std::string& line) {
   auto fields = split(line, '\t');
-  fields.resize(6);
+  fields.resize(7);
   Accessible accessible;
   accessible.depth = fields[0].empty() ? -1 : std::stoi(fields[0]);
   accessible.role = fields[1];
@@ -51,6 +51,9 @@ Accessible parsed(const std::string& line) {
   if (!fields[4].empty()) accessible.states = split(fields[4], ',');
   for (const auto& relation : split(fields[5], ','))
     if (!relation.empty()) accessible.relations.push_back(unescaped(relation));
+  auto box = split(fields[6], ',');
+  if (box.size() == 4)
+    accessible.centre = std::pair{std::stoi(box[0]) + std::stoi(box[2]) / 2, std::stoi(box[1]) + std::stoi(box[3]) / 2};
   return accessible;
 }
 

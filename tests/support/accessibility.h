@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct Accessible {
   std::string description;
   std::vector<std::string> states;     // "enabled", "sensitive", "showing", ...
   std::vector<std::string> relations;  // "labelled-by=NAME", ...
+  std::optional<std::pair<int, int>> centre;  // on the screen, where it has extents
   bool has(const std::string& state) const;
 };
 

@@ -5,10 +5,12 @@
 #
 #   atspi_walk.py tree APP     one line per accessible of the application
 #                              named APP, depth first:
-#                              DEPTH<TAB>ROLE<TAB>NAME<TAB>DESCRIPTION<TAB>STATES<TAB>RELATIONS
+#                              DEPTH<TAB>ROLE<TAB>NAME<TAB>DESCRIPTION<TAB>STATES<TAB>RELATIONS<TAB>EXTENTS
 #                              (states and relations comma-separated, a
-#                              relation as TYPE=TARGET NAME); exit code 1
-#                              while no such application is there
+#                              relation as TYPE=TARGET NAME; extents as
+#                              X,Y,WIDTH,HEIGHT on the screen, empty for
+#                              what has none); exit code 1 while no such
+#                              application is there
 #   atspi_walk.py listen APP   "listening", then one line per change of an
 #                              accessible name in APP: ROLE<TAB>NAME,
 #                              until it is ended
@@ -47,10 +49,19 @@ def relations(accessible):
     return found
 
 
+def extents(accessible):
+    try:
+        box = accessible.get_extents(Atspi.CoordType.SCREEN)
+    except gi.repository.GLib.Error:
+        return ""
+    return "%d,%d,%d,%d" % (box.x, box.y, box.width, box.height)
+
+
 def walk(accessible, depth):
     states = [state.value_nick for state in accessible.get_state_set().get_states()]
     fields = [str(depth), accessible.get_role_name(), escaped(accessible.get_name()),
-              escaped(accessible.get_description()), ",".join(states), ",".join(relations(accessible))]
+              escaped(accessible.get_description()), ",".join(states), ",".join(relations(accessible)),
+              extents(accessible)]
     print("\t".join(fields))
     for i in range(accessible.get_child_count()):
         child = accessible.get_child_at_index(i)
