@@ -147,7 +147,9 @@ TEST_F(LanSetterDesktopRead, AScreenReaderReadsLabelsButtonsAndEachAddressFieldA
     auto* group = find(tree, "panel", field);
     ASSERT_NE(group, nullptr) << field;
     EXPECT_EQ(group->relations, std::vector<std::string>{std::string("labelled-by=") + label}) << field;
-    EXPECT_NE(find(tree, "label", label), nullptr) << label;
+    auto* text = find(tree, "label", label);
+    ASSERT_NE(text, nullptr) << label;
+    EXPECT_EQ(text->relations, std::vector<std::string>{std::string("label-for=") + field}) << label;
   }
   EXPECT_NE(find(tree, "label", "欢迎使用QZ3317VT网络打印机"), nullptr);
   EXPECT_NE(find(tree, "label", "MAC地址："), nullptr);

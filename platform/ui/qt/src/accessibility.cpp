@@ -26,6 +26,21 @@ class AddressAccessible final : public QAccessibleWidget {
   }
 };
 
+// A static text, labelling an address field where it is on its row.
+class LabelAccessible final : public QAccessibleWidget {
+ public:
+  explicit LabelAccessible(StaticControl* text) : QAccessibleWidget(text, QAccessible::StaticText) {}
+
+  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(
+      QAccessible::Relation match) const override {
+    auto found = QAccessibleWidget::relations(match);
+    auto* field = static_cast<StaticControl*>(widget())->labelFor();
+    if (field != nullptr && (match & QAccessible::Labelled))
+      found.append({QAccessible::queryAccessibleInterface(field), QAccessible::Labelled});
+    return found;
+  }
+};
+
 // The dialog windows carry the object name "dialog-ID" (desktop/window.h).
 bool isDialogWindow(QWidget* widget) {
   return widget->isWindow() && widget->objectName().startsWith(QStringLiteral("dialog-"));
@@ -35,7 +50,7 @@ QAccessibleInterface* controlInterface(const QString& /*className*/, QObject* ob
   auto* widget = qobject_cast<QWidget*>(object);
   if (widget == nullptr) return nullptr;
   if (auto* field = dynamic_cast<AddressEdit*>(widget)) return new AddressAccessible(field);
-  if (dynamic_cast<StaticControl*>(widget) != nullptr) return new QAccessibleWidget(widget, QAccessible::StaticText);
+  if (auto* text = dynamic_cast<StaticControl*>(widget)) return new LabelAccessible(text);
   if (dynamic_cast<PictureButton*>(widget) != nullptr) return new QAccessibleWidget(widget, QAccessible::Graphic);
   if (isDialogWindow(widget)) return new QAccessibleWidget(widget, QAccessible::Dialog);
   return nullptr;

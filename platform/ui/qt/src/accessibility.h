@@ -3,7 +3,7 @@
 // lack in Qt. The window is a dialog; a static text is a label named by its
 // text; the owner-drawn picture is an image named by what its picture tells
 // (Image::description); an address field is one group named by the label on
-// its row and labelled by it.
+// its row and labelled by it, which the label says too.
 #pragma once
 
 namespace platform::ui::qt {

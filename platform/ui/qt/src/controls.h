@@ -26,6 +26,9 @@ class StaticControl final : public QWidget {
   StaticControl(QWidget* parent, Colour colour);
   void setText(const QString& text);
   const QString& text() const { return text_; }
+  // The control this text labels for a screen reader (an address field).
+  void setLabelFor(QWidget* labelled) { labelFor_ = labelled; }
+  QWidget* labelFor() const { return labelFor_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -33,6 +36,7 @@ class StaticControl final : public QWidget {
  private:
   Colour colour_;
   QString text_;
+  QWidget* labelFor_ = nullptr;
 };
 
 // A button whose face the dialog draws through a Painter on each paint.

@@ -337,8 +337,11 @@ void QtWindow::build(const DialogTemplate& dialog) {
   for (auto* frame : frames) frame->lower();
   for (const auto& c : dialog.controls) {
     auto* label = labelOf(dialog, c);
-    if (c.kind == ControlKind::AddressField && label != nullptr)
-      static_cast<AddressEdit*>(controls_.at(c.id))->setLabel(controls_.at(label->id));
+    if (c.kind != ControlKind::AddressField || label == nullptr) continue;
+    auto* field = static_cast<AddressEdit*>(controls_.at(c.id));
+    auto* text = static_cast<StaticControl*>(controls_.at(label->id));
+    field->setLabel(text);
+    text->setLabelFor(field);
   }
 }
 

@@ -11,6 +11,11 @@
 // template adds to it are the actions of the window's context menu (a right
 // click on the dialog's background), each named "system-ID".
 //
+// A busy window (runBusy) runs the work on a thread of its own while its
+// loop keeps painting it and answering screen readers; meanwhile its
+// buttons are disabled, an application-wide filter drops the input meant
+// for it, and the application shows the wait cursor.
+//
 // The window's desktop notification goes to the freedesktop notification
 // service of the session bus; an action invoked there clicks its button.
 // Where the session bus has a StatusNotifierItem host, the notification
