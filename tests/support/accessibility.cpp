@@ -98,7 +98,9 @@ std::vector<Accessible> AccessibilityBus::tree(const std::string& app) const {
   env["DISPLAY"] = display_;
   auto run = runProgram({QZ_ATSPI_WALK, "tree", app}, env);
   std::vector<Accessible> found;
-  if (run.exitCode == 1) return found;
+  // The walker's word for an application that is not there (yet).
+  constexpr int kNoApplication = 3;
+  if (run.exitCode == kNoApplication) return found;
   EXPECT_EQ(run.exitCode, 0) << "the AT-SPI walker failed: " << run.err;
   std::istringstream lines(run.out);
   for (std::string line; std::getline(lines, line);) found.push_back(parsed(line));

@@ -9,8 +9,9 @@
 #                              (states and relations comma-separated, a
 #                              relation as TYPE=TARGET NAME; extents as
 #                              X,Y,WIDTH,HEIGHT on the screen, empty for
-#                              what has none); exit code 1 while no such
-#                              application is there
+#                              what has none); exit code 3 while no such
+#                              application is there. An accessible that goes
+#                              away while it is read is left out.
 #   atspi_walk.py listen APP   "listening", then one line per change of an
 #                              accessible name in APP: ROLE<TAB>NAME,
 #                              until it is ended
@@ -21,7 +22,7 @@ import sys
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 
 def escaped(text):
@@ -52,19 +53,26 @@ def relations(accessible):
 def extents(accessible):
     try:
         box = accessible.get_extents(Atspi.CoordType.SCREEN)
-    except gi.repository.GLib.Error:
+    except GLib.Error:
         return ""
     return "%d,%d,%d,%d" % (box.x, box.y, box.width, box.height)
 
 
 def walk(accessible, depth):
-    states = [state.value_nick for state in accessible.get_state_set().get_states()]
-    fields = [str(depth), accessible.get_role_name(), escaped(accessible.get_name()),
-              escaped(accessible.get_description()), ",".join(states), ",".join(relations(accessible)),
-              extents(accessible)]
+    try:
+        states = [state.value_nick for state in accessible.get_state_set().get_states()]
+        fields = [str(depth), accessible.get_role_name(), escaped(accessible.get_name()),
+                  escaped(accessible.get_description()), ",".join(states), ",".join(relations(accessible)),
+                  extents(accessible)]
+        count = accessible.get_child_count()
+    except GLib.Error:
+        return
     print("\t".join(fields))
-    for i in range(accessible.get_child_count()):
-        child = accessible.get_child_at_index(i)
+    for i in range(count):
+        try:
+            child = accessible.get_child_at_index(i)
+        except GLib.Error:
+            continue
         if child is not None:
             walk(child, depth + 1)
 
@@ -90,7 +98,7 @@ def main():
         return 0
     app = application(sys.argv[2])
     if app is None:
-        return 1
+        return 3
     walk(app, 0)
     return 0
 
