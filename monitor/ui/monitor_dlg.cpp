@@ -340,7 +340,7 @@ void CMonitorDlg::onDestroy() {
 // Tray icon.
 
 bool CMonitorDlg::AddTrayIcon() {
-  trayIcon_ = {kTrayIconId, loadImageResource(kTrayIconId), kWindowCaption};
+  trayIcon_ = {kTrayIconId, loadImageResource(kTrayIconId), kWindowCaption, &trayMenuTemplate()};
   return addNotifyIcon(trayIcon_);
 }
 

@@ -63,13 +63,19 @@ platform::ui::DialogTemplate makeStatusDialog() {
   return d;
 }
 
+// The status kind a picture shows, as a screen reader names it.
+constexpr const char* kNormalKind = "正常";
+constexpr const char* kWarningKind = "警告";
+constexpr const char* kErrorKind = "错误";
+
 // A printer drawn in grey over `background`: body, paper tray and the
 // scanner lid, with a sheet of paper coming out and a lamp of `lamp`.
-platform::ui::Image drawPrinter(int id, int width, int height, std::uint32_t background,
+platform::ui::Image drawPrinter(int id, int width, int height, const char* kind, std::uint32_t background,
                                 std::uint32_t lamp = 0xFF30C030u) {
   platform::ui::Image image{id, width, height,
                             std::vector<std::uint32_t>(static_cast<std::size_t>(width * height),
-                                                       background)};
+                                                       background),
+                            kind};
   auto fill = [&](int x0, int y0, int x1, int y1, std::uint32_t colour) {
     for (int y = y0 * height / 100; y < y1 * height / 100; ++y)
       for (int x = x0 * width / 100; x < x1 * width / 100; ++x)
@@ -98,12 +104,12 @@ const platform::ui::MenuTemplate& trayMenuTemplate() {
 
 const platform::ui::Image* loadImageResource(int id) {
   static const std::map<int, platform::ui::Image> images{
-      {kPictureGreen, drawPrinter(kPictureGreen, 70, 75, 0xFF20A040u)},
-      {kPictureRed, drawPrinter(kPictureRed, 70, 75, 0xFFD02020u)},
-      {kPictureYellow, drawPrinter(kPictureYellow, 70, 75, 0xFFE0C020u)},
-      {kTrayIconId, drawPrinter(kTrayIconId, 32, 32, 0x00000000u)},
-      {kTrayIconWarning, drawPrinter(kTrayIconWarning, 32, 32, 0x00000000u, 0xFFE0C020u)},
-      {kTrayIconError, drawPrinter(kTrayIconError, 32, 32, 0x00000000u, 0xFFD02020u)},
+      {kPictureGreen, drawPrinter(kPictureGreen, 70, 75, kNormalKind, 0xFF20A040u)},
+      {kPictureRed, drawPrinter(kPictureRed, 70, 75, kErrorKind, 0xFFD02020u)},
+      {kPictureYellow, drawPrinter(kPictureYellow, 70, 75, kWarningKind, 0xFFE0C020u)},
+      {kTrayIconId, drawPrinter(kTrayIconId, 32, 32, kNormalKind, 0x00000000u)},
+      {kTrayIconWarning, drawPrinter(kTrayIconWarning, 32, 32, kWarningKind, 0x00000000u, 0xFFE0C020u)},
+      {kTrayIconError, drawPrinter(kTrayIconError, 32, 32, kErrorKind, 0x00000000u, 0xFFD02020u)},
   };
   auto it = images.find(id);
   return it == images.end() ? nullptr : &it->second;

@@ -39,11 +39,12 @@ void Clan_setterDlg::onInitDialog() {
 
 void Clan_setterDlg::onControlCommand(int id) {
   switch (id) {
+    // Both wait on the printer, up to 5 s for each TCP exchange.
     case kIdFind:
-      workflow_.findDevice();
+      runBusy([this] { workflow_.findDevice(); });
       break;
     case kIdSave:
-      workflow_.saveSettings();
+      runBusy([this] { workflow_.saveSettings(); });
       break;
     case kIdQueryLocalIp:
       workflow_.queryLocalIp();
@@ -61,17 +62,37 @@ void Clan_setterDlg::onSystemCommand(int id) {
 }
 
 void Clan_setterDlg::setText(int control, const std::string& text) {
-  setItemText(control, platform::text::ansiToUtf8(text));
+  onWindowThread([&] { setItemText(control, platform::text::ansiToUtf8(text)); });
+}
+
+void Clan_setterDlg::enable(int control, bool enabled) {
+  onWindowThread([&] { enableControl(control, enabled); });
+}
+
+void Clan_setterDlg::setAddressText(int field, const std::string& text) {
+  onWindowThread([&] { setItemText(field, text); });
 }
 
 Octets Clan_setterDlg::address(int field) {
   AddressField value;
-  value.setText(itemText(field));
+  value.setText(addressText(field));
   return value.octets();
 }
 
-void Clan_setterDlg::showMessage(const std::string& text) { messageBox(warningBox(text)); }
+std::string Clan_setterDlg::addressText(int field) {
+  std::string text;
+  onWindowThread([&] { text = itemText(field); });
+  return text;
+}
 
-bool Clan_setterDlg::confirm(const std::string& text) { return askYesNo(warningBox(text)); }
+void Clan_setterDlg::showMessage(const std::string& text) {
+  onWindowThread([&] { messageBox(warningBox(text)); });
+}
+
+bool Clan_setterDlg::confirm(const std::string& text) {
+  bool yes = false;
+  onWindowThread([&] { yes = askYesNo(warningBox(text)); });
+  return yes;
+}
 
 }  // namespace netsetup

@@ -27,15 +27,17 @@ class Clan_setterDlg final : public platform::ui::Dialog, public SetupView {
   explicit Clan_setterDlg(platform::ui::Host& host = platform::ui::host());
 
   // SetupView: the workflow's texts are in code page 936, the host's UTF-8.
+  // The workflow runs while the window is busy, perhaps on a thread of its
+  // own: each call reaches the window on the window's thread.
   void setText(int control, const std::string& text) override;
-  void enable(int control, bool enabled) override { enableControl(control, enabled); }
+  void enable(int control, bool enabled) override;
   // An address field's text is its dotted rendering, and setting one
   // follows the field's own rules (ui/dialog_template.h).
-  void setAddress(int field, const Octets& octets) override { setItemText(field, dotted(octets)); }
-  void setAddressText(int field, const std::string& text) override { setItemText(field, text); }
-  void clearAddress(int field) override { setItemText(field, ""); }
+  void setAddress(int field, const Octets& octets) override { setAddressText(field, dotted(octets)); }
+  void setAddressText(int field, const std::string& text) override;
+  void clearAddress(int field) override { setAddressText(field, ""); }
   Octets address(int field) override;
-  std::string addressText(int field) override { return itemText(field); }
+  std::string addressText(int field) override;
   void showMessage(const std::string& text) override;
   bool confirm(const std::string& text) override;
   void showSaveCheck(const std::string& line) override { showMessage(line); }

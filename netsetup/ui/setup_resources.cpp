@@ -86,7 +86,8 @@ const DialogTemplate& aboutDialogTemplate() {
 platform::ui::Image drawIcon() {
   constexpr int kSize = 32;
   platform::ui::Image image{kIconId, kSize, kSize,
-                            std::vector<std::uint32_t>(kSize * kSize, 0xFF2060C0u)};
+                            std::vector<std::uint32_t>(kSize * kSize, 0xFF2060C0u),
+                            ""};  // the about box's icon only decorates
   auto fill = [&](int x0, int y0, int x1, int y1, std::uint32_t colour) {
     for (int y = y0; y < y1; ++y)
       for (int x = x0; x < x1; ++x) image.pixels[static_cast<std::size_t>(y * kSize + x)] = colour;

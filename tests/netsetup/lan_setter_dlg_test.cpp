@@ -65,6 +65,9 @@ TEST_F(SetupDialog, OpensWithTheTemplateTextsAndTheThreeFieldsDisabled) {
 TEST_F(SetupDialog, FindShowsThePrinterThenTypedSettingsAreSavedAndTheFieldsCleared) {
   open();
   auto found = send({"click 1000"});
+  // The find waits on the printer with the window busy; what it changed
+  // comes before the busy ends.
+  EXPECT_TRUE(found.starts_with("busy on\n") && found.ends_with("busy off\n")) << found;
   for (auto line : {"text 1003 \"192.168.1.20\"", "text 1004 \"255.255.255.0\"",
                     "text 1005 \"192.168.1.1\"", "text 1012 \"当前IP地址：192.168.1.20\"",
                     "text 1018 \"MAC地址：00:1B:A9:33:17:01\"",
@@ -74,6 +77,8 @@ TEST_F(SetupDialog, FindShowsThePrinterThenTypedSettingsAreSavedAndTheFieldsClea
     EXPECT_TRUE(has(found, line)) << line << "\n" << found;
 
   auto saved = send({"type 1003 192.168.1.30", "type 1004 255.255.255.", "click 1001"});
+  EXPECT_TRUE(saved.starts_with("text 1003") && saved.ends_with("busy off\n")) << saved;
+  EXPECT_TRUE(has(saved, "busy on")) << saved;
   // The set command, then the check's query.
   EXPECT_EQ(printer.usbCommands.at(2),
             setCommand({192, 168, 1, 30}, {255, 255, 255, 0}, {192, 168, 1, 1}));

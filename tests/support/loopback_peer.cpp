@@ -71,7 +71,7 @@ ScriptedPeer::ScriptedPeer(std::uint32_t address, std::uint16_t port,
                            std::vector<std::vector<Segment>> scripts, bool closeAfter)
     : closeAfter_(closeAfter), scripts_(scripts.begin(), scripts.end()) {
   listener_ = listenOn(address, port, 8);
-  if (::pipe2(wake_, O_CLOEXEC) != 0) ADD_FAILURE() << "no pipe";
+  if (::pipe2(wake_, O_CLOEXEC) != 0 || ::pipe2(release_, O_CLOEXEC) != 0) ADD_FAILURE() << "no pipe";
   thread_ = std::thread([this] { serve(); });
 }
 
@@ -79,7 +79,7 @@ ScriptedPeer::~ScriptedPeer() {
   char stop = 's';
   if (::write(wake_[1], &stop, 1) != 1) ADD_FAILURE() << "cannot stop the peer";
   thread_.join();
-  for (int fd : {listener_, wake_[0], wake_[1]}) {
+  for (int fd : {listener_, wake_[0], wake_[1], release_[0], release_[1]}) {
     if (fd >= 0) ::close(fd);
   }
 }
@@ -87,6 +87,11 @@ ScriptedPeer::~ScriptedPeer() {
 std::vector<std::string> ScriptedPeer::received() const {
   std::lock_guard lock(mutex_);
   return received_;
+}
+
+void ScriptedPeer::release() {
+  char go = 'g';
+  if (::write(release_[1], &go, 1) != 1) ADD_FAILURE() << "cannot release the peer";
 }
 
 void ScriptedPeer::serve() {
@@ -128,6 +133,11 @@ void ScriptedPeer::serveOne(int fd) {
     for (const auto& segment : script) {
       pollfd stop{wake_[0], POLLIN, 0};
       if (::poll(&stop, 1, static_cast<int>(segment.pause.count())) != 0) return;
+      if (segment.held) {
+        pollfd fds[2] = {{release_[0], POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        char go;
+        if (::poll(fds, 2, -1) <= 0 || fds[1].revents != 0 || ::read(release_[0], &go, 1) != 1) return;
+      }
       ::send(fd, segment.bytes.data(), segment.bytes.size(), MSG_NOSIGNAL);
     }
     if (closeAfter_) return;

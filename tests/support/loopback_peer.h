@@ -23,10 +23,13 @@ std::uint32_t freeLoopbackAddress(std::uint16_t port);
 // "127.A.B.C".
 std::string dottedAddress(std::uint32_t address);
 
-// One piece of a reply: sent after waiting `pause`.
+// One piece of a reply: sent after waiting `pause`, and when `held`, not
+// before the test calls ScriptedPeer::release (a printer that takes as
+// long as the test wants, within the client's own limit).
 struct Segment {
   std::string bytes;
   std::chrono::milliseconds pause{0};
+  bool held = false;
 };
 
 class ScriptedPeer {
@@ -46,6 +49,8 @@ class ScriptedPeer {
 
   // The command of each connection that carried one, in order.
   std::vector<std::string> received() const;
+  // Lets the next held segment go out.
+  void release();
 
  private:
   void serve();
@@ -53,6 +58,7 @@ class ScriptedPeer {
 
   int listener_ = -1;
   int wake_[2] = {-1, -1};  // written to by the destructor to stop the thread
+  int release_[2] = {-1, -1};  // one byte per held segment let go
   bool closeAfter_;
   std::deque<std::vector<Segment>> scripts_;
   mutable std::mutex mutex_;

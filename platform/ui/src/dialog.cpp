@@ -107,6 +107,14 @@ void Dialog::invalidate() {
 void Dialog::showControl(int id, bool visible) {
   if (window_) window_->showControl(id, visible);
 }
+void Dialog::runBusy(const std::function<void()>& work) {
+  if (!window_) return work();
+  window_->runBusy(work);
+}
+void Dialog::onWindowThread(const std::function<void()>& call) {
+  if (!window_) return call();
+  window_->callOnWindowThread(call);
+}
 void Dialog::enableControl(int id, bool enabled) {
   if (window_) window_->enableControl(id, enabled);
 }

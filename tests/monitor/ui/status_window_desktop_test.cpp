@@ -1,6 +1,7 @@
 // Whole runs of the built QZ3317VT_PSM in "STM" mode on the desktop host,
 // on an X server of the test's own, with and without a notification area
-// (the trayer panel) and a window manager (openbox). The test plays the
+// (the trayer panel, or a StatusNotifierItem panel of the test's own on a
+// session bus of its own) and a window manager (openbox). The test plays the
 // user with xdotool and reads the windows with xwininfo and xprop.
 #include <gtest/gtest.h>
 
@@ -10,14 +11,17 @@
 #include <filesystem>
 #include <memory>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include <signal.h>
 
 #include "profile/profile.h"
+#include "tests/support/accessibility.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/x_display.h"
+#include "text/codepage.h"
 
 namespace {
 
@@ -64,6 +68,19 @@ class DesktopStatusWindowRun : public ::testing::Test {
     ASSERT_EQ(notifications_->readLine(std::chrono::seconds(30)), std::optional<std::string>("ready"))
         << testing_support::readFile(root.path() / "server.err");
   }
+  // A StatusNotifierItem panel on the session bus (startSessionBus first).
+  void startStatusNotifierPanel() {
+    panel_ = std::make_unique<BackgroundProcess>(
+        std::vector<std::string>{QZ_STATUS_NOTIFIER_PANEL},
+        std::map<std::string, std::string>{{"DBUS_SESSION_BUS_ADDRESS", busAddress_}}, root.path() / "panel.err");
+    ASSERT_EQ(panel_->readLine(std::chrono::seconds(30)), std::optional<std::string>("ready"))
+        << testing_support::readFile(root.path() / "panel.err");
+  }
+  // Gives the panel `input`; its next line.
+  std::optional<std::string> askPanel(const std::string& input) {
+    if (!input.empty() && !panel_->writeInput(input + "\n")) return std::nullopt;
+    return panel_->readLine(std::chrono::minutes(1));
+  }
   // The notification server's next line that starts with `word`.
   std::optional<std::string> nextServerLine(const std::string& word) {
     while (auto line = notifications_->readLine(std::chrono::minutes(1)))
@@ -71,6 +88,18 @@ class DesktopStatusWindowRun : public ::testing::Test {
     return std::nullopt;
   }
   BackgroundProcess& notificationServer() { return *notifications_; }
+
+  // A screen reader's view: a session bus with the accessibility bus (the
+  // monitor then runs on it), and the printer's texts of a paper jam and
+  // an open cover.
+  void startScreenReader() {
+    reader_ = std::make_unique<testing_support::AccessibilityBus>(root.path(), display_.name());
+    ASSERT_TRUE(reader_->started());
+    testing_support::writeFile(root.resourceFile(), platform::text::utf8ToAnsi(
+        "[FW_MSG]\nV_JAM_TRAY1=卡纸\nV_JAM_TRAY1c2=代码 %s\nV_JAM_TRAY1i1=取出卡纸\nV_JAM_TRAY1i2=关闭前盖\n"
+        "V_COVER_OPEN=前盖打开\nV_COVER_OPENc2=代码 %s\nV_COVER_OPENi1=关闭前盖\n"));
+  }
+  const testing_support::AccessibilityBus& reader() const { return *reader_; }
 
   void startMonitor() {
     std::map<std::string, std::string> env{{"QZ3317VT_ROOT", root.path().string()},
@@ -81,6 +110,7 @@ class DesktopStatusWindowRun : public ::testing::Test {
                                            {"LSAN_OPTIONS", "suppressions=" QZ_TOOLKIT_LEAKS}};
     // Without a bus of its own the monitor finds none, not the machine's.
     env["DBUS_SESSION_BUS_ADDRESS"] = busAddress_.empty() ? "unix:path=" + (root.path() / "nobus").string() : busAddress_;
+    if (reader_) env.merge(reader_->environment()), env["DBUS_SESSION_BUS_ADDRESS"] = reader_->environment()["DBUS_SESSION_BUS_ADDRESS"];
     monitor_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{QZ_MONITOR, "STM"}, env,
                                                    root.path() / "monitor.err");
     // A program under the sanitizers on a busy machine may take a while.
@@ -141,6 +171,8 @@ class DesktopStatusWindowRun : public ::testing::Test {
   testing_support::XDisplay display_{root.path() / "xvfb.err"};
   std::unique_ptr<BackgroundProcess> bus_;
   std::unique_ptr<BackgroundProcess> notifications_;
+  std::unique_ptr<BackgroundProcess> panel_;
+  std::unique_ptr<testing_support::AccessibilityBus> reader_;
   std::string busAddress_;
   std::unique_ptr<BackgroundProcess> tray_;
   std::unique_ptr<BackgroundProcess> monitor_;
@@ -209,6 +241,69 @@ TEST_F(DesktopStatusWindowRun, TrayIconDoubleClickBringsTheHiddenWindowBackAndEs
   EXPECT_EQ(key("DRVMSG", "msgResult"), "0");
   EXPECT_EQ(key("DRVMSG", "msgRun"), "0");
   EXPECT_EQ(key("DRVMSG", "msgWorking"), "0");
+}
+
+// A panel that speaks StatusNotifierItem (no X notification area here):
+// its left click opens the window, and it shows the icon's menu from D-Bus.
+TEST_F(DesktopStatusWindowRun, AStatusNotifierPanelsClickOpensTheWindowAndItsExportedMenuExits) {
+  startSessionBus(false);
+  startStatusNotifierPanel();
+  startMonitor();
+  auto item = askPanel("");
+  ASSERT_TRUE(item && item->starts_with("item ")) << "the monitor did not register its icon: " << item.value_or("");
+  EXPECT_TRUE(waitFor([&] { return !mapped(); })) << "with its icon on the panel a ready status hides the window";
+
+  EXPECT_EQ(askPanel("activate"), std::optional<std::string>("done"));
+  ASSERT_TRUE(waitFor([&] { return mapped(); })) << "a click on the panel's item shows the window";
+  EXPECT_EQ(key("DRVMSG", "msgWorking"), "1");
+
+  EXPECT_EQ(askPanel("menu"), std::optional<std::string>("menu 打开|退出"));
+  EXPECT_EQ(winIni("StmInUse"), "1");
+  EXPECT_EQ(askPanel("click 退出"), std::optional<std::string>("done"));
+  EXPECT_EQ(ended(), 0);
+  EXPECT_EQ(winIni("StmInUse"), "0");
+  EXPECT_EQ(key("DRVMSG", "msgResult"), "<none>") << "the tray's exit makes no answer up";
+}
+
+TEST_F(DesktopStatusWindowRun, AScreenReaderReadsTheJamAndHearsTheTitleAndInformationChange) {
+  using testing_support::find;
+  startScreenReader();
+  startMonitor();
+  set("DRVSPA", "Printing", "1");
+  set("DRVMSG", "msgCode", "44114");
+  ASSERT_TRUE(waitFor([&] { return mapped(); })) << "a paper jam pops the window up";
+  auto tree = reader().treeWith("QZ3317VT_PSM", "label", "卡纸\n代码 44114");
+  ASSERT_NE(find(tree, "dialog", kCaption), nullptr) << "no dialog among " << tree.size();
+  EXPECT_NE(find(tree, "label", "卡纸\n代码 44114"), nullptr);
+  EXPECT_NE(find(tree, "label", "取出卡纸\n关闭前盖\n"), nullptr);
+  EXPECT_NE(find(tree, "image", "错误"), nullptr) << "the red picture of an error";
+  // The buttons a jam shows, by their texts without the access keys.
+  std::vector<std::string> buttons;
+  for (const auto& a : tree)
+    if (a.role == "push button" && a.has("showing")) buttons.push_back(a.name);
+  EXPECT_EQ(buttons, (std::vector<std::string>{"继续打印", "取消打印"}));
+  // Nothing that shows is an unnamed filler.
+  for (const auto& a : tree) {
+    if (a.depth != 2 || !a.has("showing")) continue;
+    EXPECT_NE(a.role, "filler") << a.name;
+    EXPECT_FALSE(a.name.empty()) << a.role;
+  }
+
+  auto names = reader().listenToNames("QZ3317VT_PSM");
+  set("DRVMSG", "msgCode", "40021");
+  std::set<std::string> heard;
+  auto hear = [&](const std::string& line) {
+    while (!heard.count(line)) {
+      auto next = names->readLine(std::chrono::minutes(1));
+      if (!next) return false;
+      heard.insert(*next);
+    }
+    return true;
+  };
+  EXPECT_TRUE(hear("label\t前盖打开\\n代码 40021")) << "the new title is announced";
+  EXPECT_TRUE(hear("label\t关闭前盖\\n")) << "the new information is announced";
+  pressEsc();
+  EXPECT_EQ(ended(), 0);
 }
 
 TEST_F(DesktopStatusWindowRun, ANotificationAreaThatComesLaterGetsTheIconAndOnlyThenTheWindowHides) {

@@ -196,16 +196,24 @@ TEST_F(DesktopStatusWindow, PaperJamShowsTheRedPictureTheResourceTextsInBlueAndT
             QString::fromUtf8("继续打印&t"));
 }
 
-TEST_F(DesktopStatusWindow, ScreenReadersReadTheJamTextsAndTheButtonsWithoutTheirAccessKeys) {
-  auto name = [&](int id) {
-    auto* accessible = QAccessible::queryAccessibleInterface(control(id));
-    return accessible ? accessible->text(QAccessible::Name).toStdString() : std::string("<none>");
+TEST_F(DesktopStatusWindow, ScreenReadersReadTheJamTextsThePictureAndTheButtonsWithoutTheirAccessKeys) {
+  auto read = [&](QWidget* w) {
+    auto* accessible = QAccessible::queryAccessibleInterface(w);
+    return accessible ? std::pair(accessible->role(), accessible->text(QAccessible::Name).toStdString())
+                      : std::pair(QAccessible::NoRole, std::string("<none>"));
   };
-  EXPECT_EQ(name(monitor::kIdTitle), "卡纸\r\n代码 44114");
-  EXPECT_EQ(name(monitor::kIdInformation), "取出卡纸\r\n关闭前盖\r\n");
+  auto name = [&](int id) { return read(control(id)).second; };
+  // Lines end in "\n" alone: a reader has no use for "\r".
+  EXPECT_EQ(read(control(monitor::kIdTitle)), std::pair(QAccessible::StaticText, std::string("卡纸\n代码 44114")));
+  EXPECT_EQ(name(monitor::kIdInformation), "取出卡纸\n关闭前盖\n");
   EXPECT_EQ(name(monitor::kIdFirstContinue), "继续打印");
   EXPECT_EQ(name(monitor::kIdCancel), "取消打印");
   EXPECT_EQ(name(monitor::kIdClose), "关闭");
+  // The picture is named by what it shows once it is painted.
+  widget->grab();
+  EXPECT_EQ(read(control(monitor::kIdPicture)), std::pair(QAccessible::Graphic, std::string("错误")))
+      << "the red picture of an error";
+  EXPECT_EQ(read(widget).first, QAccessible::Dialog);
   window->setItemText(monitor::kIdTitle, "就绪");
   EXPECT_EQ(name(monitor::kIdTitle), "就绪") << "the name follows the text";
 }

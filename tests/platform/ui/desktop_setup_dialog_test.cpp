@@ -1,7 +1,8 @@
 // The setup dialog on the desktop host (Qt's offscreen platform) against the
 // scripted printer on USB: a find with its box without an icon, the Yes/No
 // question before doubtful settings, and the about box from the window's
-// context menu, modal over the dialog.
+// context menu, modal over the dialog. On TCP, a find held by the test
+// shows the busy window: buttons disabled, no input, the wait cursor.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -12,7 +13,11 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <functional>
+#include <future>
+#include <map>
+#include <optional>
 
 #include "netsetup/ui/lan_setter_dlg.h"
 #include "netsetup/core/setup_commands.h"
@@ -45,13 +50,19 @@ struct SeenBox {
   QString caption;
   QString text;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
+  std::optional<Qt::CursorShape> cursor;  // the application's override cursor
 };
+
+std::optional<Qt::CursorShape> overrideCursor() {
+  auto* cursor = QApplication::overrideCursor();
+  return cursor ? std::optional(cursor->shape()) : std::nullopt;
+}
 
 void answerBox(SeenBox& seen, QMessageBox::StandardButton button) {
   whenModal([&seen, button](QWidget* modal) {
     auto* box = qobject_cast<QMessageBox*>(modal);
     ASSERT_NE(box, nullptr) << modal->objectName().toStdString();
-    seen = {box->objectName(), box->windowTitle(), box->text(), box->icon()};
+    seen = {box->objectName(), box->windowTitle(), box->text(), box->icon(), overrideCursor()};
     box->button(button)->click();
   });
 }
@@ -101,6 +112,8 @@ TEST_F(DesktopSetupDialog, FindFillsTheFieldsAndSaysInABoxWithoutAnIconThatNoDri
   EXPECT_EQ(box.caption, "WARNING");
   EXPECT_EQ(box.text, QString::fromUtf8("网络打印驱动未安装！"));
   EXPECT_EQ(box.icon, QMessageBox::NoIcon);
+  EXPECT_EQ(box.cursor, Qt::ArrowCursor) << "a box during the find waits for the user";
+  EXPECT_EQ(overrideCursor(), std::nullopt) << "the find is over";
   EXPECT_EQ(dialog.itemText(netsetup::kIdIpField), "192.168.1.20");
   EXPECT_EQ(dialog.itemText(netsetup::kIdMaskField), "255.255.255.0");
   EXPECT_TRUE(control(netsetup::kIdIpField)->isEnabled());
@@ -142,6 +155,84 @@ TEST_F(DesktopSetupDialog, EnterInAnAddressFieldGivesTheHiddenDefaultButtonsComm
   QTest::keyClick(octet, Qt::Key_Return);
   EXPECT_TRUE(dialog.hasEnded());
   EXPECT_EQ(dialog.result(), platform::ui::kCommandOk);
+}
+
+// The printer's connector, which holds the first connection attempt until
+// the test lets it go (or a minute passed): a printer that takes as long
+// as the test wants.
+class HeldConnector final : public platform::net::Connector {
+ public:
+  explicit HeldConnector(platform::net::Connector& printer) : printer_(printer) {}
+  platform::net::ConnectResult connect(const platform::net::Endpoint& peer,
+                                       const platform::net::TcpLimits& limits) override {
+    if (!holding_.exchange(true)) {
+      waiting = true;
+      // A window that does not wait beside the work never lets it go.
+      release_.get_future().wait_for(std::chrono::minutes(1));
+    }
+    return printer_.connect(peer, limits);
+  }
+  void release() { release_.set_value(); }
+  std::atomic<bool> waiting{false};
+
+ private:
+  platform::net::Connector& printer_;
+  std::atomic<bool> holding_{false};
+  std::promise<void> release_;
+};
+
+class DesktopSetupDialogOnTcp : public DesktopSetupDialog {
+ protected:
+  DesktopSetupDialogOnTcp() {
+    printer.onUsb = false;
+    setLocalIp("192.168.1.20");
+  }
+  // Runs `act` once the held connection attempt waits.
+  void whileHeld(std::function<void()> act) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [this, poll, act] {
+      if (!held.waiting) return;
+      poll->stop();
+      poll->deleteLater();
+      act();
+      held.release();
+    });
+    poll->start(5);
+  }
+  bool enabled(int id) const { return control(id)->isEnabled(); }
+
+  HeldConnector held{printer};
+  testing_support::Installed<platform::net::Connector> installedHeld{platform::net::setConnector, &held};
+};
+
+TEST_F(DesktopSetupDialogOnTcp, WhileAFindWaitsItsButtonsAreDisabledTakeNoInputAndTheCursorShowsWork) {
+  using netsetup::kIdCancel;
+  using netsetup::kIdFind;
+  using netsetup::kIdSave;
+  control(kIdFind)->setFocus();
+  std::map<int, bool> enabledWhileHeld;
+  std::optional<Qt::CursorShape> cursorWhileHeld;
+  whileHeld([&] {
+    for (int id : {kIdFind, kIdSave, kIdCancel}) enabledWhileHeld[id] = enabled(id);
+    cursorWhileHeld = overrideCursor();
+    // A second find, the close button and Esc, all dropped.
+    click(kIdFind);
+    click(kIdCancel);
+    QTest::keyClick(widget, Qt::Key_Escape);
+    QTest::keyClick(widget, Qt::Key_Space);
+  });
+  click(kIdFind);
+  EXPECT_EQ(enabledWhileHeld, (std::map<int, bool>{{kIdFind, false}, {kIdSave, false}, {kIdCancel, false}}));
+  EXPECT_EQ(cursorWhileHeld, Qt::WaitCursor);
+  EXPECT_FALSE(dialog.hasEnded()) << "neither the close button nor Esc reached the dialog";
+  EXPECT_EQ(printer.networkCommands(), (std::vector<std::string>{"CheckIP;", "CheckMAC;"})) << "one find";
+  // The find's own outcome: the printer found, so save is enabled now.
+  EXPECT_TRUE(enabled(kIdFind));
+  EXPECT_TRUE(enabled(kIdSave));
+  EXPECT_TRUE(enabled(kIdCancel));
+  EXPECT_EQ(overrideCursor(), std::nullopt);
+  EXPECT_EQ(widget->focusWidget(), control(kIdFind)) << "the find button has its focus back";
+  EXPECT_EQ(dialog.itemText(netsetup::kIdIpField), "192.168.1.20");
 }
 
 // The test's main runs in the language zh_CN.

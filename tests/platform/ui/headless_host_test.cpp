@@ -33,7 +33,7 @@ class Probe : public Dialog {
  public:
   using Dialog::Dialog;
   std::vector<std::string> heard;
-  Image image{42, 10, 10, std::vector<std::uint32_t>(100)};
+  Image image{42, 10, 10, std::vector<std::uint32_t>(100), "a probe"};
 
  protected:
   void onInitDialog() override { setTimer(5, std::chrono::milliseconds(250)); }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -64,6 +65,12 @@ class Dialog : private WindowEvents {
   // Sets an unsigned decimal number, as a 32-bit unsigned value.
   void setItemNumber(int id, unsigned value);
   std::string itemText(int id) const;
+
+  // Runs `work` while the window shows that it is busy (HostWindow::
+  // runBusy); `work` reaches the dialog only inside onWindowThread. Without
+  // a window both run `work` at once.
+  void runBusy(const std::function<void()>& work);
+  void onWindowThread(const std::function<void()>& call);
 
   // Message boxes on the dialog's host, modal to its window.
   void messageBox(const MessageBoxRequest& request) { host_.show(request); }

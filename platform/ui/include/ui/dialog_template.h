@@ -86,6 +86,9 @@ struct Image {
   int width = 0;
   int height = 0;
   std::vector<std::uint32_t> pixels;  // width * height
+  // What the picture tells, in the program's language, as a screen reader
+  // names a control that shows it; empty for one that only decorates.
+  std::string description;
 };
 
 // `text` without its access key marker, as a screen reader or a

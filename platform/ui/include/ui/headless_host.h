@@ -58,6 +58,10 @@
 //                                 plain: no icon)
 //   message question TEXT TEXT    a Yes/No box (caption, text), followed by
 //   answered yes|no               the answer it took
+//   busy on | busy off            a long wait began, ended: meanwhile the
+//                                 push buttons take no input and the cursor
+//                                 shows work (lines of what changed in it
+//                                 come before "busy off")
 //   end RESULT                    the modal run ended (-1 after a quit)
 //   sync TOKEN | error WHAT
 // Painting happens while the window shows, after an event that invalidated

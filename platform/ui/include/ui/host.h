@@ -4,7 +4,8 @@
 //
 // A host carries out templates and reports what the user does; it holds no
 // knowledge of any program. Every call below is made, and every event is
-// delivered, on the one thread that runs the host's event loop. Events are
+// delivered, on the one thread that runs the host's event loop, except
+// what HostWindow::runBusy's work hands over with callOnWindowThread. Events are
 // delivered one at a time: a host never starts an event while the dialog is
 // still handling the previous one, except where a call below says it runs a
 // handler itself. Texts are UTF-8 both ways.
@@ -28,6 +29,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,6 +74,11 @@ struct NotifyIcon {
   int id = 0;
   const Image* image = nullptr;  // kept alive by the caller while the icon exists
   std::string tip;
+  // The menu the icon's owner pops up on a right click, kept alive by the
+  // caller while the icon exists; nullptr for none. A notification area
+  // that shows an icon's menu itself (a StatusNotifierItem host) is given
+  // it, and an item picked there arrives as onCommand, as from the pop-up.
+  const MenuTemplate* menu = nullptr;
 };
 
 // How a desktop notification asks for attention.
@@ -125,7 +132,9 @@ class WindowEvents {
   virtual void onRestored() = 0;
   // A click on a notification icon this window added. The dialog turns it
   // into the mouse events its handlers hear (ui/dialog.h), so every host
-  // follows one rule.
+  // follows one rule. A notification area whose icons know one activation
+  // only (a StatusNotifierItem host's Activate, a left click there) reports
+  // it as Double: it opens what a double click opens.
   virtual void onIconClick(int iconId, IconClick click) = 0;
   // A paint request of an owner-drawn control; `item` is its rectangle in
   // its own pixels (x and y 0).
@@ -213,6 +222,22 @@ class HostWindow {
   virtual bool showNotification(const DesktopNotification& notification) = 0;
   // Withdraws the window's notification; nothing when none shows.
   virtual void closeNotification() = 0;
+
+  // Runs `work`, a long wait on something outside (a printer's reply),
+  // while the window shows that it is busy: its push buttons are disabled,
+  // the cursor over it shows work, and it takes no input (clicks and keys
+  // meant for it are dropped, not kept for later). Returns once `work` has
+  // returned; the buttons take back their states, the cursor its shape.
+  // The desktop host runs `work` on a thread of its own and keeps the
+  // window painted and readable meanwhile; `work` then reaches the window,
+  // its dialog and the host only inside callOnWindowThread. A message box
+  // shown that way takes input and shows the normal cursor. enableControl
+  // on a push button during the run sets the state it takes afterwards,
+  // and isControlEnabled reports that state. Not nested.
+  virtual void runBusy(const std::function<void()>& work) = 0;
+  // Runs `call` on the thread of the host's event loop and returns once it
+  // has returned; on that thread it runs at once.
+  virtual void callOnWindowThread(const std::function<void()>& call) = 0;
 
   // Shows a pop-up menu with its top left at `screen`. A picked item
   // arrives later as onCommand; a menu closed elsewhere sends nothing.

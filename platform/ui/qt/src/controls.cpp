@@ -21,12 +21,15 @@ namespace platform::ui::qt {
 namespace {
 
 // A Painter on a QPainter: designed images take the place of the pixels.
+// It keeps what the last image drawn tells.
 class WidgetPainter final : public Painter {
  public:
   explicit WidgetPainter(QPainter& painter) : painter_(painter) {}
   void drawImage(const Image& image, const Rect& target) override {
     painter_.drawImage(QRect(target.x, target.y, target.width, target.height), imageFor(image));
+    description = QString::fromStdString(image.description);
   }
+  QString description;
 
  private:
   QPainter& painter_;
@@ -42,7 +45,8 @@ void StaticControl::setText(const QString& text) {
   text_ = text;
   // A screen reader reads the text as the control's name, and hears it
   // change (the status title and information are news).
-  setAccessibleName(QString::fromStdString(withoutAccessKey(text.toStdString())));
+  auto name = QString::fromStdString(withoutAccessKey(text.toStdString()));
+  setAccessibleName(name.remove(QLatin1Char('\r')));
   update();
 }
 
@@ -69,6 +73,7 @@ void PictureButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   WidgetPainter surface(painter);
   draw_(surface, {0, 0, width(), height()});
+  if (surface.description != accessibleName()) setAccessibleName(surface.description);
 }
 
 QValidator::State OctetValidator::validate(QString& input, int&) const {

@@ -26,6 +26,9 @@ class StaticControl final : public QWidget {
   StaticControl(QWidget* parent, Colour colour);
   void setText(const QString& text);
   const QString& text() const { return text_; }
+  // The control this text labels for a screen reader (an address field).
+  void setLabelFor(QWidget* labelled) { labelFor_ = labelled; }
+  QWidget* labelFor() const { return labelFor_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -33,9 +36,11 @@ class StaticControl final : public QWidget {
  private:
   Colour colour_;
   QString text_;
+  QWidget* labelFor_ = nullptr;
 };
 
 // A button whose face the dialog draws through a Painter on each paint.
+// A screen reader names it by what the picture drawn last tells.
 class PictureButton final : public QAbstractButton {
  public:
   using Draw = std::function<void(Painter&, const Rect&)>;
@@ -89,6 +94,9 @@ class AddressEdit final : public QFrame {
   void setText(const std::string& dotted);
   std::string text() const;
   QLineEdit* octet(int index) const { return octets_[static_cast<std::size_t>(index)]; }
+  // The static text that names the field for a screen reader.
+  void setLabel(QWidget* label) { label_ = label; }
+  QWidget* label() const { return label_; }
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -104,6 +112,7 @@ class AddressEdit final : public QFrame {
   void advanceFrom(int index);
   void goBackFrom(int index);
   std::array<OctetEdit*, 4> octets_{};
+  QWidget* label_ = nullptr;
 };
 
 }  // namespace platform::ui::qt

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "accessibility.h"
 #include "common/box_report.h"
 #include "ui/desktop_module.h"
 #include "desktop/window.h"
@@ -86,7 +87,10 @@ bool startToolkit(std::string& why) {
   return true;
 }
 
-QtHost::QtHost(Snapshot snapshot) : snapshot_(std::move(snapshot)) { followSystemLanguage(); }
+QtHost::QtHost(Snapshot snapshot) : snapshot_(std::move(snapshot)) {
+  followSystemLanguage();
+  installAccessibility();
+}
 
 QtHost::~QtHost() = default;
 
@@ -134,11 +138,15 @@ int QtHost::runBox(QMessageBox& box) {
   auto* top = openWindow();
   if (top != nullptr && top->isVisible()) box.setParent(top->widget(), box.windowFlags());
   int answer = QMessageBox::NoButton;
+  // A box over a busy window waits for the user: the normal cursor.
+  bool overWait = QApplication::overrideCursor() != nullptr;
+  if (overWait) QApplication::setOverrideCursor(Qt::ArrowCursor);
   if (top != nullptr) {
     top->holdEvents([&] { answer = box.exec(); });
   } else {
     answer = box.exec();
   }
+  if (overWait) QApplication::restoreOverrideCursor();
   return answer;
 }
 

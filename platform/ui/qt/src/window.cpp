@@ -3,8 +3,11 @@
 #include "desktop/window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusInterface>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -13,8 +16,11 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
+#include <exception>
+#include <thread>
 
 #include "controls.h"
 #include "desktop_notifier.h"
@@ -32,15 +38,21 @@ void raiseWindow(QWidget* w) {
   if (QGuiApplication::platformName() != QStringLiteral("offscreen")) w->raise();
 }
 
-// The text of the static control left of `field` on its row, nearest to
-// it, without a closing colon: the field's name for a screen reader.
-std::string labelOf(const DialogTemplate& dialog, const ControlTemplate& field) {
+// The static control left of `field` on its row, nearest to it: the
+// field's label for a screen reader; nullptr for none.
+const ControlTemplate* labelOf(const DialogTemplate& dialog, const ControlTemplate& field) {
   const ControlTemplate* label = nullptr;
   for (const auto& c : dialog.controls) {
     bool sameRow = c.units.y < field.units.y + field.units.height && field.units.y < c.units.y + c.units.height;
     bool left = c.units.x + c.units.width <= field.units.x;
     if (c.kind == ControlKind::StaticText && sameRow && left && (!label || c.units.x > label->units.x)) label = &c;
   }
+  return label;
+}
+
+// A label's text without its access key and closing colon: the name of the
+// field it labels.
+std::string fieldName(const ControlTemplate* label) {
   if (!label) return "";
   auto text = withoutAccessKey(label->text);
   for (std::string_view colon : {"：", ":"})
@@ -49,9 +61,55 @@ std::string labelOf(const DialogTemplate& dialog, const ControlTemplate& field) 
   return text;
 }
 
+// Qt gives its notification icons to a StatusNotifierItem host over D-Bus
+// where the session bus has a watcher with a host registered, and to the
+// X notification area otherwise; it decides once, at its first icon, so
+// this asks the same question once. Such a host reads the icon's menu
+// from D-Bus and reports a left click as the one activation it knows.
+bool onStatusNotifierHost() {
+  static const bool found = [] {
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen")) return false;
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    QDBusInterface host(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, QDBusConnection::sessionBus());
+    return host.isValid() && host.property("IsStatusNotifierHostRegistered").toBool();
+  }();
+  return found;
+}
+
 bool takesFocus(const QWidget* w) {
   return w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus;
 }
+
+// Drops the user's input meant for one window: clicks, keys, the wheel
+// and the context menu, whichever of its widgets they go to. Its own
+// windows (a message box) keep theirs.
+class InputDrop final : public QObject {
+ public:
+  explicit InputDrop(QWidget* window) : window_(window) {}
+
+ protected:
+  bool eventFilter(QObject* target, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+        break;
+      default:
+        return false;
+    }
+    auto* widget = qobject_cast<QWidget*>(target);
+    return widget != nullptr && widget->window() == window_;
+  }
+
+ private:
+  QWidget* window_;
+};
 
 }  // namespace
 
@@ -259,7 +317,7 @@ void QtWindow::build(const DialogTemplate& dialog) {
       case ControlKind::AddressField: {
         auto* field = new AddressEdit(widget_.get());
         field->setText(c.text);
-        field->setAccessibleName(fromUtf8(labelOf(dialog, c)));
+        field->setAccessibleName(fromUtf8(fieldName(labelOf(dialog, c))));
         w = field;
         break;
       }
@@ -277,6 +335,14 @@ void QtWindow::build(const DialogTemplate& dialog) {
   }
   // Frames lie beneath the controls they frame.
   for (auto* frame : frames) frame->lower();
+  for (const auto& c : dialog.controls) {
+    auto* label = labelOf(dialog, c);
+    if (c.kind != ControlKind::AddressField || label == nullptr) continue;
+    auto* field = static_cast<AddressEdit*>(controls_.at(c.id));
+    auto* text = static_cast<StaticControl*>(controls_.at(label->id));
+    field->setLabel(text);
+    text->setLabelFor(field);
+  }
 }
 
 void QtWindow::deliver(std::function<void()> event) {
@@ -439,10 +505,15 @@ void QtWindow::showControl(int id, bool visible) {
 }
 
 void QtWindow::enableControl(int id, bool enabled) {
+  if (auto wanted = busyButtons_.find(id); wanted != busyButtons_.end()) {
+    wanted->second = enabled;
+    return;
+  }
   if (auto it = controls_.find(id); it != controls_.end()) it->second->setEnabled(enabled);
 }
 
 bool QtWindow::isControlEnabled(int id) const {
+  if (auto wanted = busyButtons_.find(id); wanted != busyButtons_.end()) return wanted->second;
   auto it = controls_.find(id);
   return it != controls_.end() && it->second->isEnabled();
 }
@@ -525,21 +596,28 @@ void QtWindow::stopTrayWatch() {
 }
 
 void QtWindow::showIcon(const NotifyIcon& icon) {
+  bool statusNotifier = onStatusNotifierHost();
   auto* tray = new QSystemTrayIcon(widget_.get());
   tray->setObjectName(QStringLiteral("icon-%1").arg(icon.id));
   QObject::connect(tray, &QSystemTrayIcon::activated, widget_.get(),
-                   [this, id = icon.id](QSystemTrayIcon::ActivationReason reason) {
+                   [this, id = icon.id, statusNotifier](QSystemTrayIcon::ActivationReason reason) {
                      auto send = [this, id](IconClick click) {
                        deliver([this, id, click] { events_.onIconClick(id, click); });
                      };
                      if (reason == QSystemTrayIcon::DoubleClick) {
                        send(IconClick::Double);
                      } else if (reason == QSystemTrayIcon::Trigger) {
-                       send(IconClick::Left);
+                       send(statusNotifier ? IconClick::Double : IconClick::Left);
                      } else if (reason == QSystemTrayIcon::Context) {
                        send(IconClick::Right);
                      }
                    });
+  // The X notification area leaves the menu to the right click's pop-up.
+  if (statusNotifier && icon.menu != nullptr) {
+    auto* menu = popupMenu(*icon.menu, widget_.get());
+    iconMenus_[icon.id] = menu;
+    tray->setContextMenu(menu);
+  }
   icons_[icon.id] = tray;
   modifyNotifyIcon(icon);
   tray->show();
@@ -564,6 +642,10 @@ bool QtWindow::removeNotifyIcon(int id) {
   it->second->hide();
   it->second->deleteLater();
   icons_.erase(it);
+  if (auto menu = iconMenus_.find(id); menu != iconMenus_.end()) {
+    menu->second->deleteLater();
+    iconMenus_.erase(menu);
+  }
   return true;
 }
 
@@ -584,16 +666,73 @@ void QtWindow::closeNotification() {
   if (notifier_) notifier_->close();
 }
 
-bool QtWindow::showPopupMenu(const MenuTemplate& menu, Point screen) {
-  menu_ = std::make_unique<QMenu>(fromUtf8(menu.title));
-  menu_->setObjectName(QStringLiteral("menu-%1").arg(menu.id));
+void QtWindow::runBusy(const std::function<void()>& work) {
+  enterBusy();
+  // The window's own loop waits for the work meanwhile, so it paints, and
+  // screen readers read it; what the work asks of the window comes back
+  // here through callOnWindowThread.
+  QEventLoop waiting;
+  std::exception_ptr failure;
+  std::thread worker([&] {
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    QMetaObject::invokeMethod(&waiting, [&waiting] { waiting.quit(); }, Qt::QueuedConnection);
+  });
+  waiting.exec();
+  worker.join();
+  leaveBusy();
+  if (failure) std::rethrow_exception(failure);
+}
+
+void QtWindow::callOnWindowThread(const std::function<void()>& call) {
+  if (QThread::currentThread() == widget_->thread()) return call();
+  QMetaObject::invokeMethod(widget_.get(), [&call] { call(); }, Qt::BlockingQueuedConnection);
+}
+
+void QtWindow::enterBusy() {
+  busyFocus_ = widget_->focusWidget();
+  for (auto& [id, w] : controls_) {
+    auto* button = qobject_cast<QAbstractButton*>(w);
+    if (button == nullptr) continue;
+    busyButtons_[id] = button->isEnabled();
+    button->setEnabled(false);
+  }
+  busyInput_ = std::make_unique<InputDrop>(widget_.get());
+  qApp->installEventFilter(busyInput_.get());
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void QtWindow::leaveBusy() {
+  QApplication::restoreOverrideCursor();
+  // Input that came during the wait is dropped before the buttons take it.
+  QCoreApplication::processEvents();
+  busyInput_.reset();
+  auto buttons = std::move(busyButtons_);
+  busyButtons_.clear();
+  for (auto& [id, enabled] : buttons) controls_.at(id)->setEnabled(enabled);
+  // A disabled button gives its focus away; it takes it back.
+  if (busyFocus_ && takesFocus(busyFocus_)) busyFocus_->setFocus(Qt::OtherFocusReason);
+  busyFocus_.clear();
+}
+
+QMenu* QtWindow::popupMenu(const MenuTemplate& menu, QWidget* parent) {
+  auto* popup = new QMenu(fromUtf8(menu.title), parent);
+  popup->setObjectName(QStringLiteral("menu-%1").arg(menu.id));
   for (const auto& item : menu.items) {
-    auto* action = menu_->addAction(fromUtf8(item.text));
+    auto* action = popup->addAction(fromUtf8(item.text));
     action->setObjectName(QString::number(item.commandId));
     QObject::connect(action, &QAction::triggered, widget_.get(), [this, id = item.commandId] {
       deliver([this, id] { events_.onCommand(id); });
     });
   }
+  return popup;
+}
+
+bool QtWindow::showPopupMenu(const MenuTemplate& menu, Point screen) {
+  menu_.reset(popupMenu(menu, nullptr));
   menu_->popup(QPoint(screen.x, screen.y));
   return menu_->isVisible();
 }

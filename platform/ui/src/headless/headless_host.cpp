@@ -255,6 +255,16 @@ class HeadlessHost::Window final : public HostWindow {
     return true;
   }
   void closeNotification() override { state_.notification.reset(); }
+  // Input waits in the descriptor until the work is done, so nothing
+  // reaches the window meanwhile; the lines say that it was busy.
+  void runBusy(const std::function<void()>& work) override {
+    flush();
+    write("busy on");
+    work();
+    flush();
+    write("busy off");
+  }
+  void callOnWindowThread(const std::function<void()>& call) override { call(); }
   bool showPopupMenu(const MenuTemplate& menu, Point screen) override {
     state_.menu = menu;
     state_.menuAt = screen;

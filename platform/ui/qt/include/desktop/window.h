@@ -11,11 +11,20 @@
 // template adds to it are the actions of the window's context menu (a right
 // click on the dialog's background), each named "system-ID".
 //
+// A busy window (runBusy) runs the work on a thread of its own while its
+// loop keeps painting it and answering screen readers; meanwhile its
+// buttons are disabled, an application-wide filter drops the input meant
+// for it, and the application shows the wait cursor.
+//
 // The window's desktop notification goes to the freedesktop notification
 // service of the session bus; an action invoked there clicks its button.
+// Where the session bus has a StatusNotifierItem host, the notification
+// icon goes there with its menu exported (com.canonical.dbusmenu), and the
+// host's Activate opens as a double click does.
 #pragma once
 
 #include <QEventLoop>
+#include <QPointer>
 #include <QWidget>
 #include <deque>
 #include <functional>
@@ -76,6 +85,8 @@ class QtWindow final : public HostWindow {
   bool removeNotifyIcon(int id) override;
   bool showNotification(const DesktopNotification& notification) override;
   void closeNotification() override;
+  void runBusy(const std::function<void()>& work) override;
+  void callOnWindowThread(const std::function<void()>& call) override;
   bool showPopupMenu(const MenuTemplate& menu, Point screen) override;
   Point cursorPosition() const override;
 
@@ -101,6 +112,11 @@ class QtWindow final : public HostWindow {
   void addKeptIcons();
   void stopTrayWatch();
   void showIcon(const NotifyIcon& icon);
+  // A menu of the template's items, each giving its command; `parent`
+  // owns it.
+  QMenu* popupMenu(const MenuTemplate& menu, QWidget* parent);
+  void enterBusy();
+  void leaveBusy();
   void clickForSnapshot();
   void saveSnapshot();
 
@@ -111,6 +127,7 @@ class QtWindow final : public HostWindow {
   bool shownOnce_ = false;
   std::map<int, QTimer*> timers_;
   std::map<int, QSystemTrayIcon*> icons_;
+  std::map<int, QMenu*> iconMenus_;  // the menus given to a StatusNotifierItem host
   std::map<int, NotifyIcon> kept_;
   QTimer* trayWatch_ = nullptr;  // runs while kept_ holds an icon
   static constexpr int kTrayWatchPeriodMs = 1000;
@@ -124,6 +141,11 @@ class QtWindow final : public HostWindow {
   bool handling_ = false;
   bool changingStateOurselves_ = false;
   std::deque<std::function<void()>> waiting_;
+  // While runBusy runs: the states the push buttons take afterwards, the
+  // control that had the focus, and the filter that drops input.
+  std::map<int, bool> busyButtons_;
+  QPointer<QWidget> busyFocus_;
+  std::unique_ptr<QObject> busyInput_;
   std::set<int> timersWaiting_;
   Snapshot snapshot_;
   bool snapshotTaken_ = false;
