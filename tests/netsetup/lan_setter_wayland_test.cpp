@@ -19,7 +19,11 @@ TEST(LanSetterWayland, TheDialogShowsFindsWithRealKeysAndEscEndsIt) {
   testing_support::WaylandCompositor compositor(printer.root());
   ASSERT_TRUE(compositor.started()) << "weston did not start (is the weston package installed?) "
                                     << testing_support::readFile(printer.root() / "weston.err") << compositor.log();
+  // A Wayland session as a desktop starts it: WAYLAND_DISPLAY alone brings
+  // the dialog there, whatever else the session type says.
   auto env = compositor.clientEnvironment();
+  env.erase("QT_QPA_PLATFORM");
+  env["XDG_SESSION_TYPE"] = "x11";
   env.insert({{"QZ3317VT_ROOT", printer.root().string()},
               {"QZ3317VT_USB", "sim"},
               {"QZ3317VT_UI", ""},
