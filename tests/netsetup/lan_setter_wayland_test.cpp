@@ -35,6 +35,8 @@ TEST(LanSetterWayland, TheDialogShowsFindsWithRealKeysAndEscEndsIt) {
   ASSERT_TRUE(compositor.waitForFocus(kCaption)) << "no setup dialog with the keyboard; lan_setter said: " << said()
                                                  << "; the compositor: " << compositor.log();
 
+  EXPECT_EQ(compositor.focusedAppId(), "lan_setter") << "the name of its desktop entry";
+
   // From the first tab stop, 关闭: Tab to 查找设备 and press it; the
   // printer on USB answers, and a box says no network driver is installed.
   ASSERT_TRUE(compositor.press({"Tab", "space"}));

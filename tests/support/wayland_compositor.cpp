@@ -83,7 +83,14 @@ std::string WaylandCompositor::log() const { return readFile(log_); }
 bool WaylandCompositor::hear(std::chrono::milliseconds limit) {
   auto line = weston_->readLine(limit);
   if (!line) return false;
-  if (line->starts_with("focus ")) history_.push_back(focused_ = line->substr(6));
+  if (*line == "focus") {
+    focusedAppId_.clear();
+    history_.push_back(focused_ = "");
+  } else if (line->starts_with("focus ")) {
+    auto space = line->find(' ', 6);
+    focusedAppId_ = line->substr(6, space - 6);
+    history_.push_back(focused_ = space == std::string::npos ? "" : line->substr(space + 1));
+  }
   return true;
 }
 

@@ -33,6 +33,9 @@ class WaylandCompositor {
   bool waitForFocus(const std::string& title, std::chrono::milliseconds limit = std::chrono::minutes(1));
   // The title of the window that has the keyboard by what was heard so far.
   const std::string& focused() const { return focused_; }
+  // Its application id, which a desktop matches with a desktop entry of
+  // that name; "-" for none.
+  const std::string& focusedAppId() const { return focusedAppId_; }
   // Each title heard in turn: a window the shell maps takes the keyboard,
   // and gives it up ("") as it goes.
   const std::vector<std::string>& focusHistory() const { return history_; }
@@ -51,6 +54,7 @@ class WaylandCompositor {
   std::filesystem::path log_;
   std::unique_ptr<BackgroundProcess> weston_;
   std::string focused_;
+  std::string focusedAppId_;
   std::vector<std::string> history_;
   bool started_ = false;
 };

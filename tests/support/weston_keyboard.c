@@ -10,8 +10,8 @@
  * from a real keyboard: to the surface the shell gave the keyboard, with the
  * modifiers the compositor tracks. On standard output the module says
  * "ready" once the compositor runs and, each time the keyboard moves,
- * "focus TITLE" with the title of the window that has it now ("focus " for
- * none).
+ * "focus APP_ID TITLE" for the window that has it now (APP_ID "-" when the
+ * window names none), or "focus" for none.
  *
  * Loaded with `weston --modules=/path/qz-weston-keyboard.so`. */
 #include <libweston-desktop/libweston-desktop.h>
@@ -38,18 +38,27 @@ struct test_keyboard {
   size_t used;
 };
 
-static void say(const char *what, const char *text) {
-  printf("%s%s\n", what, text);
+static void say(const char *line) {
+  printf("%s\n", line);
   fflush(stdout);
 }
 
 static void focus_changed(struct wl_listener *listener, void *data) {
   struct weston_keyboard *keyboard = data;
+  struct weston_desktop_surface *window = NULL;
+  const char *app_id = NULL;
   const char *title = NULL;
   (void)listener;
   if (keyboard->focus != NULL && weston_surface_is_desktop_surface(keyboard->focus))
-    title = weston_desktop_surface_get_title(weston_surface_get_desktop_surface(keyboard->focus));
-  say("focus ", title != NULL ? title : "");
+    window = weston_surface_get_desktop_surface(keyboard->focus);
+  if (window == NULL) {
+    say("focus");
+    return;
+  }
+  app_id = weston_desktop_surface_get_app_id(window);
+  title = weston_desktop_surface_get_title(window);
+  printf("focus %s %s\n", app_id != NULL && *app_id != '\0' ? app_id : "-", title != NULL ? title : "");
+  fflush(stdout);
 }
 
 static void run_command(struct test_keyboard *keys, const char *command) {
@@ -61,7 +70,8 @@ static void run_command(struct test_keyboard *keys, const char *command) {
   } else if (sscanf(command, "release %u", &code) == 1) {
     state = WL_KEYBOARD_KEY_STATE_RELEASED;
   } else {
-    say("unknown command: ", command);
+    printf("unknown command: %s\n", command);
+    fflush(stdout);
     return;
   }
   weston_compositor_get_time(&now);
@@ -95,7 +105,7 @@ static int input_readable(int fd, uint32_t mask, void *data) {
 
 static void compositor_running(void *data) {
   (void)data;
-  say("ready", "");
+  say("ready");
 }
 
 WL_EXPORT int wet_module_init(struct weston_compositor *compositor, int *argc, char *argv[]) {

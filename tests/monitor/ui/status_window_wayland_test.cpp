@@ -113,6 +113,7 @@ TEST_F(WaylandStatusWindowRun, AJamShowsTheWindowItsCancelKeyAnswersTheDriverAnd
   jam();
   startMonitor(false);
   showsWithTheKeyboard();
+  EXPECT_EQ(compositor().focusedAppId(), "QZ3317VT_PSM") << "the name of its desktop entry";
 
   // "取消打印&l": its access key, the window's own keyboard path. Qt takes
   // the window for active a moment after the compositor gave it the
