@@ -14,7 +14,8 @@ DEB_PACKAGES := cmake ninja-build ccache g++ clang libclang-rt-14-dev pkg-config
   cups-daemon cups cups-client cups-ipp-utils libcups2-dev libsystemd-dev \
   libcupsimage2-dev cups-ppdc cups-filters ghostscript printer-driver-brlaser zlib1g-dev \
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n libxcb1-dev \
-  xvfb trayer openbox xdotool x11-utils dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 \
+  xvfb trayer openbox xdotool x11-utils x11-xserver-utils dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 \
+  weston libweston-10-dev qt6-wayland xfce4-notifyd scrot \
   fonts-wqy-microhei chromium \
   debhelper dpkg-dev devscripts lintian man-db
 

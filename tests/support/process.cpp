@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -163,6 +164,21 @@ int BackgroundProcess::wait() {
   int code = waitExit(pid_);
   pid_ = -1;
   return code;
+}
+
+std::optional<int> BackgroundProcess::wait(std::chrono::milliseconds limit) {
+  if (pid_ <= 0) return -1;
+  auto until = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    auto ended = ::waitpid(pid_, &status, WNOHANG);
+    if (ended == pid_ || (ended < 0 && errno != EINTR)) {
+      pid_ = -1;
+      return ended == -1 || !WIFEXITED(status) ? -1 : WEXITSTATUS(status);
+    }
+    if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 std::optional<std::string> BackgroundProcess::readLine() {

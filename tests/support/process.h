@@ -58,6 +58,8 @@ class BackgroundProcess {
   int terminate();
   // Waits for the process to end on its own; returns the exit code.
   int wait();
+  // The same, waiting at most `limit`; nullopt while it still runs.
+  std::optional<int> wait(std::chrono::milliseconds limit);
 
  private:
   int pid_ = -1;

@@ -20,6 +20,7 @@
 #include "common/box_report.h"
 #include "ui/desktop_module.h"
 #include "desktop/window.h"
+#include "wayland_socket.h"
 
 namespace platform::ui::qt {
 
@@ -45,6 +46,7 @@ std::string_view chosenPlatform() {
 // first and falls back instead.
 bool displayReachable(std::string& why) {
   auto platform = chosenPlatform();
+  if (platform.starts_with("wayland")) return waylandReachable(why);
   if (platform != "xcb") return true;
   if (environment("DISPLAY").empty()) {
     why = "no X display (DISPLAY is not set) and no usable Wayland platform";
@@ -79,8 +81,12 @@ bool startToolkit(std::string& why) {
   // comes after the host is gone. It carries the program's name, which
   // becomes its windows' class, so that a task bar groups each program's
   // windows with its launcher (StartupWMClass of its desktop entry).
-  static int argc = 1;
-  static char* argv[] = {program_invocation_short_name, nullptr};
+  // Unless QT_QPA_PLATFORM names one, Qt is given the platform that was
+  // checked above; on its own it would go by XDG_SESSION_TYPE instead.
+  static std::string platform(chosenPlatform());
+  static char platformOption[] = "-platform";
+  static char* argv[] = {program_invocation_short_name, platformOption, platform.data(), nullptr};
+  static int argc = environment("QT_QPA_PLATFORM").empty() ? 3 : 1;
   auto* application = new QApplication(argc, argv);
   QCoreApplication::setApplicationName(QString::fromLocal8Bit(program_invocation_short_name));
   application->setQuitOnLastWindowClosed(false);

@@ -467,6 +467,10 @@ void QtWindow::move(Point topLeft) {
 }
 
 void QtWindow::setTopmost(bool topmost) {
+  // Wayland lets no client keep its window on top. Changing the flag there
+  // would only make Qt destroy the shown window and map it anew: it would
+  // flash, and the compositor would hand it the keyboard again.
+  if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) return;
   bool now = widget_->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
   if (now == topmost) return;
   // Changing a window flag hides the window; it comes back where it was.
