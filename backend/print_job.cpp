@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "backend/read_ahead.h"
 #include "monitor/core/request_words.h"
 #include "printlang/statement.h"
 #include "usb/printer_lookup.h"
@@ -84,6 +85,7 @@ JobEnd PrintJob::run(int inputFd, std::string firstBytes, int copies) {
 }
 
 bool PrintJob::sendInput(int inputFd) {
+  if (isRegularFile(inputFd)) return sendFileInput(inputFd);
   // The data is read behind room for the block's header, so the block goes
   // out without a copy.
   std::vector<std::uint8_t> buffer(kHeaderRoom + limits_.block);
@@ -98,6 +100,19 @@ bool PrintJob::sendInput(int inputFd) {
       return false;
     }
     if (!statusDue()) return false;
+  }
+}
+
+bool PrintJob::sendFileInput(int inputFd) {
+  ReadAhead ahead(inputFd, std::exchange(firstBytes_, {}), kHeaderRoom, limits_.block);
+  while (true) {
+    auto block = ahead.next();
+    if (!block) {
+      if (!stopping()) end_ = JobEnd::InputFailed;
+      return false;
+    }
+    if (block->size() == kHeaderRoom) return true;
+    if (!sendBlock(*block) || !statusDue()) return false;
   }
 }
 
