@@ -126,7 +126,7 @@ TEST_F(WholeRoad, ACoverOpenedWhileNoJobRunsIsAskedFromThePrinterAndPopsUpTheWin
 // rounds of them a queue is stopped and started again and again, and each
 // change reaches "msgCode" at the loop's pace, not after the questions.
 TEST_F(WholeRoad, AStalledPrinterHoldsUpNoChangeOfTheQueue) {
-  for (int i = 2; i <= 6; ++i) {
+  for (int i = 2; i <= 10; ++i) {
     auto added = runProgram({QZ_LPADMIN, "-h", cupsd.server(), "-p", "QZ3317VT-" + std::to_string(i), "-E",
                              "-v", kUri, "-m", "raw"});
     ASSERT_EQ(added.exitCode, 0) << added.err;
@@ -140,8 +140,8 @@ TEST_F(WholeRoad, AStalledPrinterHoldsUpNoChangeOfTheQueue) {
     const char* shown = stop ? "10003" : "10001";  // paused, ready
     ASSERT_TRUE(waitFor([&] { return local("DRVMSG", "msgCode") == shown; }))
         << local("DRVMSG", "msgCode") << "\n" << log();
-    // The loop looks every 200 ms; a round of questions took 6 s.
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(3)) << shown;
+    // The loop looks every 200 ms; a round of questions took 10 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(4)) << shown;
   }
 }
 
