@@ -2,6 +2,7 @@
 #include "bridge/printer_asker.h"
 
 #include <chrono>
+#include <map>
 #include <mutex>
 
 #include "backend/device_uri.h"
@@ -21,10 +22,27 @@ class UsbPrinterAsker final : public PrinterAsker {
   std::optional<int> statusOf(const std::string& deviceUri) override {
     auto devicePath = backend::devicePathOf(deviceUri);
     if (!devicePath) return std::nullopt;
-    // The queues of one printer share its interface: one question at a time.
+    auto asked = Clock::now();
+    // The queues of one printer share its interface: one question at a
+    // time, and one that ended while this one waited answers it too.
     std::lock_guard<std::mutex> oneAtATime(busy_);
+    auto last = answers_.find(*devicePath);
+    if (last != answers_.end() && last->second.at >= asked) return last->second.code;
+    auto code = ask(*devicePath);
+    answers_[*devicePath] = {Clock::now(), code};
+    return code;
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  struct Answer {
+    Clock::time_point at;
+    std::optional<int> code;
+  };
+
+  static std::optional<int> ask(const std::string& devicePath) {
     // Made and dropped here: the interface is free again at the return.
-    backend::OnePrinterBus bus(platform::usb::usbBus(), *devicePath);
+    backend::OnePrinterBus bus(platform::usb::usbBus(), devicePath);
     backend::PrinterLink link(bus);
     link.setReadLimit(kReplyLimit);
     auto status = link.status();
@@ -32,8 +50,8 @@ class UsbPrinterAsker final : public PrinterAsker {
     return status->codes.front();
   }
 
- private:
   std::mutex busy_;
+  std::map<std::string, Answer> answers_;  // the last answer of each printer
 };
 
 }  // namespace

@@ -22,9 +22,9 @@ class PrinterAsker {
 };
 
 // The asker on the machine's USB bus (QZ3317VT_USB=sim: the simulated one).
-// It asks one printer at a time, and a printer that takes no data or does
-// not answer costs a question at most 1 s for the write and 2 s for the
-// reply.
+// It asks one printer at a time (queues of one printer whose questions
+// meet share one), and a printer that takes no data or does not answer
+// costs a question at most 1 s for the write and 2 s for the reply.
 PrinterAsker& usbPrinterAsker();
 
 }  // namespace bridge

@@ -143,6 +143,13 @@ TEST_F(WholeRoad, AStalledPrinterHoldsUpNoChangeOfTheQueue) {
     // The loop looks every 200 ms; a round of questions took 10 s.
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(4)) << shown;
   }
+  // The queues' questions meet and share one: the bridge's end waits for
+  // one question (1 s here), not for one per queue (9 s).
+  bridge_->writeInput("key esc\n");
+  auto stopping = std::chrono::steady_clock::now();
+  bridge_->terminate();
+  bridge_.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(5));
 }
 
 TEST_F(WholeRoad, AJamAtThePrinterPopsUpTheWindowAndTheJobCompletesWhenItClears) {
