@@ -3,10 +3,9 @@
 // simulated printer, the Release qz3317vt backend in a private cupsd on
 // loopback, the bridge with cupsd's D-Bus events on a private system bus,
 // and a resident status window on the headless host with its real 1 s
-// tick. One job stays under way throughout: between jams the
-// printer reports "Printing" (10023) and holds the job's data back, so the
-// backend asks its status once a second as it does while a printer takes
-// nothing. Each jam is the scenario rewritten with status 44114, each
+// tick. One job stays under way throughout: between jams the printer
+// reports "Printing" (10023) and holds the job's data back, so the backend
+// asks its status once a second as it does while a printer takes nothing. Each jam is the scenario rewritten with status 44114, each
 // clear the scenario rewritten back; the time runs from the rewrite to the
 // window's title line with the jam (for the clear: back to "Printing"),
 // and to "msgCode" written on the way, which splits the figure in two.
