@@ -85,7 +85,7 @@ bool waitFor(const std::function<bool()>& done) {
 // taken, the printer is asked why, and the block goes again once it clears.
 TEST(BackendOnUmockdev, AWriteThePrinterDoesNotTakeEndsAtItsLimitAndTheBlockGoesAgain) {
   EmulatedPrinter printer("job.raise = 44114\njob.raise-name = Jam\njob.raise-after-bytes = 1\n"
-                          "job.clear-after-ms = 2500\n");
+                          "job.clear-after-ms = 4000\n");
   ASSERT_TRUE(printer.ok());
   testing_support::TempFolder folder;
   std::string bytes(150000, 'x');
