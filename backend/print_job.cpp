@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "backend/read_ahead.h"
 #include "monitor/core/request_words.h"
 #include "printlang/statement.h"
 #include "usb/printer_lookup.h"
@@ -85,7 +84,6 @@ JobEnd PrintJob::run(int inputFd, std::string firstBytes, int copies) {
 }
 
 bool PrintJob::sendInput(int inputFd) {
-  if (isRegularFile(inputFd)) return sendFileInput(inputFd);
   // The data is read behind room for the block's header, so the block goes
   // out without a copy.
   std::vector<std::uint8_t> buffer(kHeaderRoom + limits_.block);
@@ -100,19 +98,6 @@ bool PrintJob::sendInput(int inputFd) {
       return false;
     }
     if (!statusDue()) return false;
-  }
-}
-
-bool PrintJob::sendFileInput(int inputFd) {
-  ReadAhead ahead(inputFd, std::exchange(firstBytes_, {}), kHeaderRoom, limits_.block);
-  while (true) {
-    auto block = ahead.next();
-    if (!block) {
-      if (!stopping()) end_ = JobEnd::InputFailed;
-      return false;
-    }
-    if (block->size() == kHeaderRoom) return true;
-    if (!sendBlock(*block) || !statusDue()) return false;
   }
 }
 

@@ -12,8 +12,7 @@
 // Any other input (a raw queue's document) is framed in the language:
 // "Event=StartOfJob;", then the data in blocks "RasterObject.Data=N;"
 // followed by N bytes (at most 64 KiB a write), then "Event=EndOfJob;";
-// the printer keeps such data as it is. From a file (not a pipe) the next
-// block is read while one goes out (read_ahead.h).
+// the printer keeps such data as it is.
 //
 // Status: one "Status?" before the first block, between blocks at most
 // every `statusEvery`, and every `waitStep` while the job waits. The job
@@ -72,8 +71,6 @@ class PrintJob {
 
   // The input's bytes in blocks, with the status between them.
   bool sendInput(int inputFd);
-  // The same for a file, read a block ahead.
-  bool sendFileInput(int inputFd);
   // The input's statements, unchanged, with the status between them.
   bool sendStatements(int inputFd);
   // Whether the input begins a job in the printer's language.
