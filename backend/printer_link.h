@@ -8,6 +8,7 @@
 // entry came.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +33,9 @@ class PrinterLink {
  public:
   // `bus` lists only the queue's printer (one_printer_bus.h).
   explicit PrinterLink(platform::usb::Bus& bus);
+
+  // How long a query waits for its reply (10 s unless set).
+  void setReadLimit(std::chrono::milliseconds limit) { usb_.setReadLimit(limit); }
 
   // Whether the printer is on the bus.
   bool present();

@@ -35,6 +35,7 @@ QueueWatch::QueueWatch(std::string queue, KindExchange& exchange, platform::prin
                        ProgramStarter& starter)
     : queue_(std::move(queue)), exchange_(exchange), server_(server), recorded_(recorded),
       settings_(settings), log_(log), starter_(starter) {
+  if (settings_.asker) printerQuestion_.emplace(*settings_.asker);
   if (exchange_.kind() == QueueKind::Local) exchange_.write(ex::kSpool, ex::kPort, std::string(ex::kUsbPort));
   recordEndedJobs();
 }
@@ -210,13 +211,22 @@ int QueueWatch::shownCode() const {
 }
 
 void QueueWatch::askPrinter(platform::base::SteadyTime now) {
-  if (!settings_.asker || exchange_.kind() != QueueKind::Local || now < askPrinterAt_) return;
-  askPrinterAt_ = now + settings_.printerPoll;
-  std::optional<int> asked;
-  if (!stale_ && !jobUnderWay()) {
-    auto code = settings_.asker->statusOf(attributes_.deviceUri);
-    if (code && isErrorOrWarning(*code)) asked = code;
+  if (!printerQuestion_ || exchange_.kind() != QueueKind::Local) return;
+  if (auto answer = printerQuestion_->take()) {
+    // A job that started meanwhile has the printer's word through the backend.
+    bool current = !stale_ && !jobUnderWay() && answer->code && isErrorOrWarning(*answer->code);
+    showPrinterCode(current ? answer->code : std::nullopt);
   }
+  if (now < askPrinterAt_ || printerQuestion_->pending()) return;
+  askPrinterAt_ = now + settings_.printerPoll;
+  if (stale_ || jobUnderWay()) {
+    showPrinterCode(std::nullopt);
+    return;
+  }
+  printerQuestion_->start(attributes_.deviceUri);
+}
+
+void QueueWatch::showPrinterCode(std::optional<int> asked) {
   if (asked == printerCode_) return;
   printerCode_ = asked;
   int code = shownCode();

@@ -46,6 +46,10 @@
 // (printer_asker.h); an error or warning it reports shows as the queue's
 // status and pops the window up, as one the backend reports during a job
 // does. A job under way takes over: the backend holds the interface then.
+// The question runs off the tick (status_question.h) and its answer is
+// taken at a later one, so a printer that is silent or takes no data
+// delays nothing else; an answer that comes when a job is under way is
+// dropped.
 //
 // The local kind writes "zPort" = "USB001" and starts "QZ3317VT_PSM STM"
 // when a job starts or an error or warning appears, unless the window it
@@ -66,6 +70,7 @@
 #include "bridge/printer_asker.h"
 #include "bridge/program_start.h"
 #include "bridge/recorded_jobs.h"
+#include "bridge/status_question.h"
 #include "print/print_events.h"
 #include "print/print_server.h"
 
@@ -120,6 +125,8 @@ class QueueWatch {
   void refresh();
   bool jobUnderWay() const;
   void askPrinter(platform::base::SteadyTime now);
+  // Shows the printer's code asked between jobs (nothing: none to show).
+  void showPrinterCode(std::optional<int> asked);
   // The queue's status code: CUPS's, or between jobs the printer's own
   // error or warning where CUPS shows none.
   int shownCode() const;
@@ -161,6 +168,7 @@ class QueueWatch {
   int lastCode_ = 0;
   int monitorPid_ = -1;
   platform::base::SteadyTime askPrinterAt_{};
+  std::optional<StatusQuestion> printerQuestion_;  // with an asker only
   std::optional<int> printerCode_;  // an error or warning asked between jobs
 };
 

@@ -31,5 +31,7 @@ hyperfine -N --warmup 20 --runs 300 \
   "$bin/QZ3317VT_PSM JBG" \
   "$bin/QZ3317VT_PSM INI" \
   "$bin/lan_setter --find"
+echo "== jam_window_benchmark"
+"$bin/jam_window_benchmark"
 bash "$(dirname "$0")/bench_desktop.sh" "$build"
 bash "$(dirname "$0")/bench_central.sh" "$build"

@@ -108,7 +108,7 @@ std::size_t COrvoUsb::ReadPipe(std::span<std::uint8_t> buffer) {
     return 0;
   }
   using platform::usb::ReadStatus;
-  switch (readPipe_->read(buffer, kReadLimit).status) {
+  switch (readPipe_->read(buffer, readLimit_).status) {
     case ReadStatus::Completed: {
       // The reply is text: its length ends at the first zero byte, and at
       // the buffer's end when it holds none.
@@ -117,7 +117,7 @@ std::size_t COrvoUsb::ReadPipe(std::span<std::uint8_t> buffer) {
     }
     case ReadStatus::TimedOut:
       platform::base::reportProblem("no reply from the printer within " +
-                                    std::to_string(kReadLimit.count()) + " ms");
+                                    std::to_string(readLimit_.count()) + " ms");
       linkUsable_ = 0;
       return 0;
     case ReadStatus::InvalidHandle:

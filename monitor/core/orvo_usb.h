@@ -78,14 +78,16 @@ class COrvoUsb {
   // How long a write waits for the printer to take the data; without end
   // (the monitor's way) unless a caller that must not hang sets one.
   void setWriteLimit(std::chrono::milliseconds limit) { writeLimit_ = limit; }
+  // How long a read waits for the reply: 10 s (the monitor's way) unless a
+  // caller that asks in passing sets a shorter one.
+  void setReadLimit(std::chrono::milliseconds limit) { readLimit_ = limit; }
 
  private:
   void reportLinkFailure();
 
   platform::usb::Bus& bus_;
   std::filesystem::path exchangeFile_;
-  // How long a read waits for the printer.
-  static constexpr std::chrono::milliseconds kReadLimit{10000};
+  std::chrono::milliseconds readLimit_{10000};
   std::chrono::milliseconds writeLimit_ = platform::usb::kWriteWithoutLimit;
 
   int linkUsable_ = 0;

@@ -2,8 +2,13 @@
 // the bus's own rate for the same blocks written back to back with nothing
 // between them (no status queries, no input to read), side by side against
 // one running qz3317vt-printer that counts the data without storing it.
+// With QZ3317VT_BACKEND_BEFORE naming another build of the backend, that
+// one runs beside it in the same run, for a before-and-after figure.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -50,24 +55,33 @@ void BM_RawBusBlocks(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kJobBytes));
 }
 
-void BM_BackendJob(benchmark::State& state) {
+void backendJob(benchmark::State& state, const std::string& backend) {
   printer();
   static testing_support::TempFolder folder;
   auto file = folder / "job.prn";
-  testing_support::writeFile(file, std::string(kJobBytes, 'x'));
+  if (!std::filesystem::exists(file)) testing_support::writeFile(file, std::string(kJobBytes, 'x'));
   std::map<std::string, std::string> env{{"QZ3317VT_ROOT", printer().root().string()},
                                          {"QZ3317VT_USB", "sim"},
                                          {"DEVICE_URI", "qz3317vt://QZ3317VT/sim%3A1%3A7"}};
   for (auto _ : state) {
-    auto run = testing_support::runProgram({QZ_BACKEND, "1", "u", "t", "1", "", file.string()}, env);
+    auto run = testing_support::runProgram({backend, "1", "u", "t", "1", "", file.string()}, env);
     if (run.exitCode != 0) state.SkipWithError("the backend failed");
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kJobBytes));
 }
 
-BENCHMARK(BM_RawBusBlocks)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_BackendJob)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  std::vector<benchmark::internal::Benchmark*> runs{
+      benchmark::RegisterBenchmark("BM_RawBusBlocks", BM_RawBusBlocks),
+      benchmark::RegisterBenchmark("BM_BackendJob", backendJob, std::string(QZ_BACKEND))};
+  if (const char* before = std::getenv("QZ3317VT_BACKEND_BEFORE"))
+    runs.push_back(benchmark::RegisterBenchmark("BM_BackendJobBefore", backendJob, std::string(before)));
+  for (auto* run : runs) run->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -120,6 +120,38 @@ TEST_F(WholeRoad, ACoverOpenedWhileNoJobRunsIsAskedFromThePrinterAndPopsUpTheWin
       << queueState() << log();
 }
 
+// Queues of one printer (presets of a device, say) each ask it between
+// jobs, and each question to a printer that takes no data waits out the
+// write's 1 s limit. The questions run beside the bridge's loop: over two
+// rounds of them a queue is stopped and started again and again, and each
+// change reaches "msgCode" at the loop's pace, not after the questions.
+TEST_F(WholeRoad, AStalledPrinterHoldsUpNoChangeOfTheQueue) {
+  for (int i = 2; i <= 10; ++i) {
+    auto added = runProgram({QZ_LPADMIN, "-h", cupsd.server(), "-p", "QZ3317VT-" + std::to_string(i), "-E",
+                             "-v", kUri, "-m", "raw"});
+    ASSERT_EQ(added.exitCode, 0) << added.err;
+  }
+  printer.rewriteScenario("stalled = 1\n");
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(12);
+  for (bool stop = true; std::chrono::steady_clock::now() < end; stop = !stop) {
+    auto changed = runProgram({stop ? QZ_CUPSDISABLE : QZ_CUPSENABLE, "-h", cupsd.server(), "QZ3317VT"});
+    ASSERT_EQ(changed.exitCode, 0) << changed.err;
+    auto began = std::chrono::steady_clock::now();
+    const char* shown = stop ? "10003" : "10001";  // paused, ready
+    ASSERT_TRUE(waitFor([&] { return local("DRVMSG", "msgCode") == shown; }))
+        << local("DRVMSG", "msgCode") << "\n" << log();
+    // The loop looks every 200 ms; a round of questions took 10 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(4)) << shown;
+  }
+  // The queues' questions meet and share one: the bridge's end waits for
+  // one question (1 s here), not for one per queue (9 s).
+  bridge_->writeInput("key esc\n");
+  auto stopping = std::chrono::steady_clock::now();
+  bridge_->terminate();
+  bridge_.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(5));
+}
+
 TEST_F(WholeRoad, AJamAtThePrinterPopsUpTheWindowAndTheJobCompletesWhenItClears) {
   print("Road test");
   ASSERT_TRUE(waitFor([&] { return local("DRVMSG", "msgCode") == "44114"; })) << log();

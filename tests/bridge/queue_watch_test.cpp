@@ -9,12 +9,16 @@
 #include <errno.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <initializer_list>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string_view>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/fake_clock.h"
@@ -318,28 +322,80 @@ TEST_F(DiscoveryOnFakeServer, TheStopEndsEverySubscription) {
   EXPECT_EQ(key("DRVSPA", "Printing"), "0");
 }
 
-// A printer whose status the test sets; counts the questions.
+// A printer whose status the test sets; counts the questions, which come
+// on the watch's question thread. While it is closed a question waits (at
+// most a minute, so a watch that waits for it fails instead of hanging).
+// Its end opens it and waits for the questions under way.
 class FakeAsker final : public bridge::PrinterAsker {
  public:
-  std::optional<int> statusOf(const std::string& deviceUri) override {
-    uris.push_back(deviceUri);
-    return code;
+  ~FakeAsker() override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    open_ = true;
+    opened_.notify_all();
+    opened_.wait(lock, [&] { return inside_ == 0; });
   }
-  std::optional<int> code = 1;
-  std::vector<std::string> uris;
+  std::optional<int> statusOf(const std::string& deviceUri) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++inside_;
+    uris_.push_back(deviceUri);
+    asked_.notify_all();
+    opened_.wait_for(lock, std::chrono::minutes(1), [&] { return open_; });
+    --inside_;
+    opened_.notify_all();
+    return code_;
+  }
+  void answer(std::optional<int> code, bool open = true) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    code_ = code;
+    open_ = open;
+    opened_.notify_all();
+  }
+  std::vector<std::string> uris() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return uris_;
+  }
+  bool waitForQuestion(std::size_t number) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return asked_.wait_for(lock, std::chrono::minutes(1), [&] { return uris_.size() >= number; });
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable asked_;
+  std::condition_variable opened_;
+  std::optional<int> code_ = 1;
+  bool open_ = true;
+  int inside_ = 0;
+  std::vector<std::string> uris_;
 };
 
-TEST_F(WatchOnFakeServer, ACoverOpenedBetweenJobsShowsAndThePrinterIsNotAskedDuringAJob) {
-  FakeAsker asker;
-  settings.asker = &asker;
-  tick();
-  ASSERT_EQ(asker.uris, std::vector<std::string>{"usb://QZ3317VT"});
-  EXPECT_EQ(key("DRVMSG", "msgCode"), std::to_string(bridge::kReadyCode));
+class WatchAskingThePrinter : public WatchOnFakeServer {
+ protected:
+  WatchAskingThePrinter() { settings.asker = &asker; }
+  // Rounds at the same moment until `done`: the answer of a question comes
+  // from its thread. At most a minute of real time.
+  bool tickUntil(const std::function<bool()>& done) {
+    auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done() && std::chrono::steady_clock::now() < limit) {
+      watch().tick(clock.now());
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  }
+  std::string msgCode() const { return key("DRVMSG", "msgCode"); }
 
-  asker.code = 40021;
-  clock.advance(settings.printerPoll);
+  FakeAsker asker;
+};
+
+TEST_F(WatchAskingThePrinter, ACoverOpenedBetweenJobsShowsAndThePrinterIsNotAskedDuringAJob) {
   tick();
-  EXPECT_EQ(key("DRVMSG", "msgCode"), "40021");
+  ASSERT_TRUE(asker.waitForQuestion(1));
+  EXPECT_EQ(asker.uris(), std::vector<std::string>{"usb://QZ3317VT"});
+  EXPECT_EQ(msgCode(), std::to_string(bridge::kReadyCode));
+
+  asker.answer(40021);
+  clock.advance(settings.printerPoll);
+  ASSERT_TRUE(tickUntil([&] { return msgCode() == "40021"; }));
   EXPECT_EQ(starter.started, std::vector<std::string>{"QZ3317VT_PSM STM"});
 
   // A job: the backend holds the interface and reports for the printer.
@@ -347,17 +403,36 @@ TEST_F(WatchOnFakeServer, ACoverOpenedBetweenJobsShowsAndThePrinterIsNotAskedDur
   server.putJob("q", job(5, JobState::Processing));
   clock.advance(settings.printerPoll);
   tick();
-  EXPECT_EQ(asker.uris.size(), 2u);
-  EXPECT_EQ(key("DRVMSG", "msgCode"), std::to_string(bridge::kPrintingCode));
+  EXPECT_EQ(asker.uris().size(), 2u);
+  EXPECT_EQ(msgCode(), std::to_string(bridge::kPrintingCode));
 
   // The cover was closed meanwhile; the job ends.
-  asker.code = 1;
+  asker.answer(1);
   server.putJob("q", job(5, JobState::Completed));
   server.setQueueState("q", QueueState::Idle, {});
   clock.advance(settings.printerPoll);
   tick();
-  EXPECT_EQ(asker.uris.size(), 3u);
-  EXPECT_EQ(key("DRVMSG", "msgCode"), std::to_string(bridge::kReadyCode));
+  ASSERT_TRUE(asker.waitForQuestion(3));
+  EXPECT_EQ(msgCode(), std::to_string(bridge::kReadyCode));
+}
+
+TEST_F(WatchAskingThePrinter, APrinterThatDoesNotAnswerHoldsUpNoChangeOfTheQueue) {
+  asker.answer(40021, false);
+  tick();
+  ASSERT_TRUE(asker.waitForQuestion(1));
+  // The question hangs; the queue stops meanwhile, and later goes on.
+  server.setQueueState("q", QueueState::Stopped, {});
+  tick();
+  EXPECT_EQ(msgCode(), std::to_string(bridge::kStoppedCode));
+  server.setQueueState("q", QueueState::Idle, {});
+  clock.advance(settings.printerPoll);
+  tick();
+  EXPECT_EQ(msgCode(), std::to_string(bridge::kReadyCode));
+  EXPECT_EQ(asker.uris().size(), 1u) << "no second question while the first one is under way";
+
+  // The printer answers at last: its cover is open.
+  asker.answer(40021);
+  EXPECT_TRUE(tickUntil([&] { return msgCode() == "40021"; }));
 }
 
 class PushedEvents : public DiscoveryOnFakeServer {

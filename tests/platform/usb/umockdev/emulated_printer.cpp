@@ -156,6 +156,7 @@ struct EmulatedPrinter::Interface {
   Client* holder = nullptr;
   std::deque<std::string> replies;  // what the device has for the IN endpoint
   std::deque<std::unique_ptr<Urb>> reads;  // pending IN transfers, in order
+  std::deque<std::unique_ptr<Urb>> writes;  // pending OUT transfers the printer does not take
 
   const Setting* setting(std::uint8_t alt) const {
     for (const auto& s : spec.settings) {
@@ -336,6 +337,7 @@ void EmulatedPrinter::forgetClosedClients() {
     for (auto& [number, interface] : interfaces_) {
       if (interface->holder == gone) interface->holder = nullptr;
       std::erase_if(interface->reads, [gone](const auto& urb) { return urb->owner_ == gone; });
+      std::erase_if(interface->writes, [gone](const auto& urb) { return urb->owner_ == gone; });
     }
     it = clients_.erase(it);
   }
@@ -478,6 +480,10 @@ int EmulatedPrinter::submit(Client& client, UMockdevIoctlData* arg) {
   }
   if ((endpoint & kEndpointIn) == 0) {
     std::string request(reinterpret_cast<const char*>(buffer->data), length);
+    if (refuses(*interface, request)) {
+      interface->writes.push_back(std::move(urb));
+      return 0;
+    }
     complete(client, std::move(urb), 0, length);
     answer(*interface, request);
     return 0;
@@ -491,20 +497,31 @@ int EmulatedPrinter::submit(Client& client, UMockdevIoctlData* arg) {
   return 0;
 }
 
+bool EmulatedPrinter::refuses(const Interface& interface, const std::string& request) const {
+  // A write queues behind one the printer has not taken (libusb cuts a long
+  // transfer into several), as the kernel sends the packets in order.
+  if (scenario_.stalled || !interface.writes.empty()) return true;
+  return interface.spec.number == kPrintingInterface && !model_->takesJobData(scenario_) &&
+         jobs_->isJobData(request);
+}
+
 int EmulatedPrinter::discard(Client& client, UMockdevIoctlData* arg) {
   auto address = *reinterpret_cast<gulong*>(arg->data);
+  auto pendingUrb = [&](const std::unique_ptr<Urb>& urb) {
+    return urb->owner_ == &client && urb->urb_->client_addr == address;
+  };
   for (auto& [number, interface] : interfaces_) {
-    auto it = std::find_if(interface->reads.begin(), interface->reads.end(), [&](const auto& urb) {
-      return urb->owner_ == &client && urb->urb_->client_addr == address;
-    });
-    if (it == interface->reads.end()) continue;
-    std::unique_ptr<Urb> urb = std::move(*it);
-    interface->reads.erase(it);
-    ++counts_.discards;
-    // A discarded URB is still reaped, with ENOENT; libusb makes that the
-    // timeout it asked for.
-    complete(client, std::move(urb), -ENOENT, 0);
-    return 0;
+    for (auto* pending : {&interface->reads, &interface->writes}) {
+      auto it = std::find_if(pending->begin(), pending->end(), pendingUrb);
+      if (it == pending->end()) continue;
+      std::unique_ptr<Urb> urb = std::move(*it);
+      pending->erase(it);
+      ++(pending == &interface->reads ? counts_.discards : counts_.discardedWrites);
+      // A discarded URB is still reaped, with ENOENT; libusb makes that the
+      // timeout it asked for.
+      complete(client, std::move(urb), -ENOENT, 0);
+      return 0;
+    }
   }
   return -EINVAL;
 }
@@ -558,11 +575,13 @@ void EmulatedPrinter::serveReads(Interface& interface) {
 void EmulatedPrinter::unplug() {
   unplugged_ = true;
   for (auto& [number, interface] : interfaces_) {
-    while (!interface->reads.empty()) {
-      std::unique_ptr<Urb> urb = std::move(interface->reads.front());
-      interface->reads.pop_front();
-      Client& owner = *urb->owner_;
-      complete(owner, std::move(urb), -ENODEV, 0);
+    for (auto* pending : {&interface->reads, &interface->writes}) {
+      while (!pending->empty()) {
+        std::unique_ptr<Urb> urb = std::move(pending->front());
+        pending->pop_front();
+        Client& owner = *urb->owner_;
+        complete(owner, std::move(urb), -ENODEV, 0);
+      }
     }
     interface->replies.clear();
   }

@@ -20,7 +20,12 @@
 //   - a read that nothing answers stays pending until libusb discards it
 //     (a timeout); a stalled endpoint fails every transfer until its halt
 //     is cleared; an unplugged device fails the pending read and every
-//     later request with ENODEV.
+//     later request with ENODEV;
+//   - a write the printer does not take (the scenario's "stalled", or job
+//     data while a job fault that stops the data is raised) stays pending,
+//     as a device that keeps refusing the packets, until libusb discards
+//     it at its limit: nothing of it was taken; later writes queue behind
+//     it.
 // Print jobs on the printing interface are taken as the simulated printer
 // takes them (tools/printer/job_stream.h): their data goes to jobsFolder().
 // Replies are ready as soon as the request is written (a scenario's delay
@@ -70,6 +75,7 @@ struct KernelCounts {
   int clearedHalts = 0;
   int stalls = 0;          // transfers failed with a stall
   int discards = 0;        // pending reads discarded (timeouts)
+  int discardedWrites = 0;  // pending writes the printer did not take, discarded (timeouts)
   int rejectedTransfers = 0;  // transfers on an endpoint not open to the descriptor
 };
 
@@ -130,6 +136,8 @@ class EmulatedPrinter {
   // The interface whose current setting has `endpoint`, when `client` claimed it.
   Interface* interfaceForTransfer(const Client& client, std::uint8_t endpoint);
   void answer(Interface& interface, const std::string& request);
+  // Whether the printer takes none of `request` now.
+  bool refuses(const Interface& interface, const std::string& request) const;
   // Completes pending reads from the queued replies.
   void serveReads(Interface& interface);
   void unplug();
