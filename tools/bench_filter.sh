@@ -2,9 +2,11 @@
 # The filter's figures for BENCHMARKS.md: rastertoqz3317vt against Debian's
 # rastertobrlaser (printer-driver-brlaser, another family of host-based
 # lasers) on the same CUPS raster, in one run: a 10-page text document and
-# a photo page, A4 at 600 dpi, 1-bit, made with Ghostscript. Prints a
-# Markdown table: time per page (best of 5), output size against the raw
-# raster, peak memory; and Ghostscript's rendering time for comparison.
+# a photo page, A4 at 600 dpi, 1-bit, made with Ghostscript. Our filter runs
+# twice, in its own coding and in the older RunLength coding
+# (qz-compression=RunLength). Prints a Markdown table: wall and CPU time
+# per page (each the best of 10 runs), output size against the raw raster,
+# peak memory; and Ghostscript's rendering time for comparison.
 #   tools/bench_filter.sh FILTER   (a release build's bin/rastertoqz3317vt)
 set -euo pipefail
 filter=${1:?usage: bench_filter.sh FILTER}
@@ -40,31 +42,36 @@ render() {  # name: PostScript to CUPS raster; prints the seconds it took
   echo "$end - $start" | bc -l
 }
 
-best() {  # program raster: best wall time of 5 runs, in seconds
-  local best=999 t
-  for _ in 1 2 3 4 5; do
-    t=$( { TIMEFORMAT=%R; time "$1" 1 user title 1 '' "$2" >/dev/null 2>&1; } 2>&1 )
-    if (($(echo "$t < $best" | bc -l))); then best=$t; fi
+best() {  # program options raster: best wall and CPU (user + system) time of 10 runs, in seconds
+  local wall=999 cpu=999 t
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    t=$( { TIMEFORMAT='%R %U %S'; time "$1" 1 user title 1 "$2" "$3" >/dev/null 2>&1; } 2>&1 )
+    read -r w u s <<<"$t"
+    if (($(echo "$w < $wall" | bc -l))); then wall=$w; fi
+    if (($(echo "$u + $s < $cpu" | bc -l))); then cpu=$(echo "$u + $s" | bc -l); fi
   done
-  echo "$best"
+  echo "$wall $cpu"
 }
 
-peak() {  # program raster: peak resident memory in KiB
-  /usr/bin/time -f '%M' "$1" 1 user title 1 '' "$2" 2>&1 >/dev/null | tail -n1
+peak() {  # program options raster: peak resident memory in KiB
+  /usr/bin/time -f '%M' "$1" 1 user title 1 "$2" "$3" 2>&1 >/dev/null | tail -n1
 }
 
-echo "| Raster | Pages | Raw raster | Ghostscript ms/page | Filter | ms/page | Output | Share of raw | Peak memory |"
-echo "|---|---|---|---|---|---|---|---|---|"
+echo "| Raster | Pages | Raw raster | Ghostscript ms/page | Filter | ms/page | CPU ms/page | Output | Share of raw | Peak memory |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
 for doc in text photo; do
   seconds=$(render "$doc")
   pages=$(grep -c showpage "$work/$doc.ps")
   raw=$(stat -c %s "$work/$doc.ras")
-  for program in "$filter" "$brlaser"; do
-    out=$("$program" 1 user title 1 '' "$work/$doc.ras" 2>/dev/null | wc -c)
-    t=$(best "$program" "$work/$doc.ras")
-    printf '| %s | %d | %.1f MB | %.0f | %s | %.1f | %.0f KB | %.1f %% | %s MB |\n' \
+  for run in "$filter|" "$filter|qz-compression=RunLength" "$brlaser|"; do
+    program=${run%%|*} options=${run#*|}
+    out=$("$program" 1 user title 1 "$options" "$work/$doc.ras" 2>/dev/null | wc -c)
+    read -r wall cpu <<<"$(best "$program" "$options" "$work/$doc.ras")"
+    printf '| %s | %d | %.1f MB | %.0f | %s | %.1f | %.1f | %.0f KB | %.1f %% | %s MB |\n' \
       "$doc" "$pages" "$(echo "$raw / 1000000" | bc -l)" "$(echo "$seconds * 1000 / $pages" | bc -l)" \
-      "$(basename "$program")" "$(echo "$t * 1000 / $pages" | bc -l)" "$(echo "$out / 1000" | bc -l)" \
-      "$(echo "$out * 100 / $raw" | bc -l)" "$(echo "scale=1; $(peak "$program" "$work/$doc.ras") / 1024" | bc -l)"
+      "$(basename "$program")${options:+ $options}" "$(echo "$wall * 1000 / $pages" | bc -l)" \
+      "$(echo "$cpu * 1000 / $pages" | bc -l)" \
+      "$(echo "$out / 1000" | bc -l)" "$(echo "$out * 100 / $raw" | bc -l)" \
+      "$(echo "scale=1; $(peak "$program" "$options" "$work/$doc.ras") / 1024" | bc -l)"
   done
 done
