@@ -7,6 +7,7 @@
 #include <random>
 
 #include "printlang/job_reader.h"
+#include "printlang/job_writer.h"
 #include "printlang/raster_lines.h"
 #include "printlang/statement.h"
 #include "recording_sink.h"
@@ -199,6 +200,42 @@ TEST(LineDelta, RandomPagesCutIntoRandomBlocksComeBack) {
     std::size_t bytesPerLine = (width + 7) / 8;
     expectRoundTrip(page, bytesPerLine,
                     encode(page, bytesPerLine, [&](std::size_t y) { return y % cutEvery == 0; }));
+  }
+}
+
+TEST(LineDelta, TheJobWritersBlocksKeepTheirSizeWhateverTheLinesCost) {
+  std::mt19937 random(7);
+  constexpr std::size_t kBlockSize = 300;
+  for (int round = 0; round < 20; ++round) {
+    std::string job;
+    JobWriter writer([&](std::string_view bytes) { job += bytes; return true; }, kBlockSize);
+    JobSettings settings;
+    settings.mediaSize = "na_a5_148x210mm";
+    ASSERT_TRUE(writer.startJob(settings));
+    PageHeader header;
+    header.compression = Compression::LineDelta;
+    header.width = 1001;  // a line of literal bytes takes 133 of the 300 with its repeats
+    header.height = 400;
+    Page page = randomPage(random, header.width, header.height);
+    ASSERT_TRUE(writer.startPage(header));
+    for (const auto& line : page) ASSERT_TRUE(writer.addLine(line));
+    ASSERT_TRUE(writer.endPage());
+    ASSERT_TRUE(writer.endJob());
+    std::string_view rest = job;
+    while (!rest.empty()) {
+      auto read = readStatement(rest);
+      ASSERT_EQ(read.state, ReadState::Whole);
+      if (read.statement.kind == StatementKind::Data) {
+        ASSERT_LE(read.statement.data.size(), kBlockSize) << "round " << round;
+      }
+      rest.remove_prefix(read.length);
+    }
+    printlang_test::RecordingSink sink;
+    ASSERT_EQ(readWholeJob(job, sink), std::nullopt);
+    ASSERT_EQ(sink.pages.size(), 1u);
+    for (std::size_t y = 0; y < page.size(); ++y) {
+      ASSERT_EQ(sink.pages[0].lines[y], std::string(page[y].begin(), page[y].end())) << y;
+    }
   }
 }
 
