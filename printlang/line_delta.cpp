@@ -153,6 +153,107 @@ std::size_t literalEnd(const std::uint8_t* line, const std::uint8_t* reference, 
   return at;
 }
 
+// Reads the operations of one coded line from a block; each step returns
+// false once the data breaks the line, and `readLine` says why.
+class OperationReader {
+ public:
+  OperationReader(std::string_view block, std::size_t& at, const std::uint8_t* reference,
+                  std::uint8_t* out, std::size_t size)
+      : block_(block), at_(at), reference_(reference), out_(out), size_(size) {}
+
+  const char* readLine() {
+    std::uint8_t op = 0;
+    while (filled_ < size_ && next(op)) {
+      if (op < kPairOp) patch(op);
+      else if (op < kRunOp) pair(op);
+      else if (op < kCopyOp) run(op);
+      else copyOp(op);
+      if (problem_) break;
+    }
+    return problem_;
+  }
+
+ private:
+  bool fail(const char* problem) {
+    problem_ = problem;
+    return false;
+  }
+  bool next(std::uint8_t& byte) {
+    if (at_ >= block_.size()) return fail("a block ends inside a line");
+    byte = static_cast<std::uint8_t>(block_[at_++]);
+    return true;
+  }
+  bool room(std::size_t bytes) {
+    return bytes <= size_ - filled_ || fail("a count past the line's end");
+  }
+  // Adds the count that follows an operation to `value`.
+  bool count(std::size_t& value) {
+    std::uint8_t byte = kCountStep;
+    while (byte == kCountStep) {
+      if (!next(byte)) return false;
+      value += byte;
+      if (value > size_) return fail("a count past the line's end");
+    }
+    return true;
+  }
+  bool copy(std::size_t bytes) {
+    if (bytes == 0) return true;
+    if (!reference_) return fail("a copy from above in a line coded on its own");
+    if (!room(bytes)) return false;
+    std::memcpy(out_ + filled_, reference_ + filled_, bytes);
+    filled_ += bytes;
+    return true;
+  }
+  void patch(std::uint8_t op) {
+    if (!reference_) {
+      fail("a copy from above in a line coded on its own");
+      return;
+    }
+    if (!copy(op >> 4) || !room(1)) return;
+    out_[filled_] = reference_[filled_] ^ kPatches[op & 0x0F];
+    ++filled_;
+  }
+  void pair(std::uint8_t op) {
+    std::size_t copied = (op >> 3) & kPairField;
+    std::size_t literal = (op & kPairField) + 1u;
+    if (copied == kPairField && !count(copied)) return;
+    if (literal == kPairField + 1 && !count(literal)) return;
+    if (!copy(copied) || !room(literal)) return;
+    if (block_.size() - at_ < literal) {
+      fail("a block ends inside a line");
+      return;
+    }
+    std::memcpy(out_ + filled_, block_.data() + at_, literal);
+    at_ += literal;
+    filled_ += literal;
+  }
+  void run(std::uint8_t op) {
+    std::size_t length = (op & 0x1F) + kMinRun;
+    std::uint8_t value = 0;
+    if (length == kLongRun && !count(length)) return;
+    if (!next(value) || !room(length)) return;
+    std::memset(out_ + filled_, value, length);
+    filled_ += length;
+  }
+  void copyOp(std::uint8_t op) {
+    std::size_t length = op - kCopyOp + 1u;
+    if (op == kLongCopy) {
+      length = kLongCopyCount;
+      if (!count(length)) return;
+    }
+    if (op == kCopyRest) length = size_ - filled_;
+    copy(length);
+  }
+
+  std::string_view block_;
+  std::size_t& at_;
+  const std::uint8_t* reference_;
+  std::uint8_t* out_;
+  std::size_t size_;
+  std::size_t filled_ = 0;
+  const char* problem_ = nullptr;
+};
+
 }  // namespace
 
 LineHistory::LineHistory(std::size_t bytesPerLine)
@@ -229,6 +330,10 @@ std::size_t LineDeltaEncoder::closestReference(const std::uint8_t* line) {
   return best;
 }
 
+// Codes a line from the left: the bytes that match the reference are
+// copied; after them comes a run of three or more, a byte one pattern away
+// from the reference's, or literal bytes up to the next two that match or
+// the next run.
 void LineDeltaEncoder::code(const std::uint8_t* line, const std::uint8_t* reference,
                             std::string& block) const {
   std::size_t size = bytesPerLine_;
@@ -280,83 +385,11 @@ std::optional<std::string> LineDeltaDecoder::record(std::string_view block, std:
   }
   if (head > kDeltaReferences) return "an unknown line record " + std::to_string(head);
   if (head > history_.lines()) return "a line coded against a line above the page";
-  if (auto problem = line(block, at, head == kOwnLine ? nullptr : history_.above(head))) {
-    return problem;
-  }
+  OperationReader reader(block, at, head == kOwnLine ? nullptr : history_.above(head),
+                        history_.next(), bytesPerLine_);
+  if (const char* problem = reader.readLine()) return problem;
   history_.push();
   lines = {history_.above(1), 1};
-  return std::nullopt;
-}
-
-std::optional<std::string> LineDeltaDecoder::line(std::string_view block, std::size_t& at,
-                                                  const std::uint8_t* reference) {
-  const std::size_t size = bytesPerLine_;
-  std::uint8_t* out = history_.next();
-  std::size_t filled = 0;
-  std::optional<std::string> problem;
-  auto byte = [&]() -> std::optional<std::uint8_t> {
-    if (at >= block.size()) {
-      problem = "a block ends inside a line";
-      return std::nullopt;
-    }
-    return static_cast<std::uint8_t>(block[at++]);
-  };
-  // A count after an operation; never past the line's end.
-  auto count = [&](std::size_t base) -> std::optional<std::size_t> {
-    std::size_t total = base;
-    while (auto next = byte()) {
-      total += *next;
-      if (total > size) break;
-      if (*next != kCountStep) return total;
-    }
-    if (!problem) problem = "a count past the line's end";
-    return std::nullopt;
-  };
-  auto copy = [&](std::size_t bytes) {
-    if (bytes == 0) return true;
-    if (!reference) problem = "a copy from above in a line coded on its own";
-    else if (bytes > size - filled) problem = "a count past the line's end";
-    if (problem) return false;
-    std::memcpy(out + filled, reference + filled, bytes);
-    filled += bytes;
-    return true;
-  };
-  auto room = [&](std::size_t bytes) {
-    if (bytes > size - filled) problem = "a count past the line's end";
-    return !problem;
-  };
-  while (filled < size) {
-    auto op = byte();
-    if (!op) return problem;
-    if (*op < kPairOp) {
-      if (!reference) return "a copy from above in a line coded on its own";
-      if (!copy(*op >> 4) || !room(1)) return problem;
-      out[filled] = reference[filled] ^ kPatches[*op & 0x0F];
-      ++filled;
-    } else if (*op < kRunOp) {
-      std::optional<std::size_t> copied = (*op >> 3) & kPairField;
-      std::optional<std::size_t> literal = (*op & kPairField) + 1u;
-      if (*copied == kPairField && !(copied = count(kPairField))) return problem;
-      if (*literal == kPairField + 1 && !(literal = count(kPairField + 1))) return problem;
-      if (!copy(*copied) || !room(*literal)) return problem;
-      if (block.size() - at < *literal) return "a block ends inside a line";
-      std::memcpy(out + filled, block.data() + at, *literal);
-      at += *literal;
-      filled += *literal;
-    } else if (*op < kCopyOp) {
-      std::optional<std::size_t> run = (*op & 0x1F) + kMinRun;
-      if (*run == kLongRun && !(run = count(kLongRun))) return problem;
-      auto value = byte();
-      if (!value || !room(*run)) return problem;
-      std::memset(out + filled, *value, *run);
-      filled += *run;
-    } else {
-      std::optional<std::size_t> copied = *op - kCopyOp + 1u;
-      if (*op == kLongCopy && !(copied = count(kLongCopyCount))) return problem;
-      if (*op == kCopyRest) copied = size - filled;
-      if (!copy(*copied)) return problem;
-    }
-  }
   return std::nullopt;
 }
 

@@ -69,20 +69,18 @@ class LineDeltaDecoder {
  public:
   explicit LineDeltaDecoder(std::size_t bytesPerLine);
 
-  // Decodes the record at `at` of `block`, of at most `linesLeft` lines,
-  // and moves `at` past it. The lines it gives are `lines` (`count` times),
-  // or an error text when the record is malformed.
+  // One decoded line, `count` times over; valid until the next record.
   struct Record {
     const std::uint8_t* line = nullptr;
     std::size_t count = 0;
   };
+  // Decodes the record at `at` of `block` (at least one byte is left), of
+  // at most `linesLeft` lines, into `lines`, and moves `at` past it; an
+  // error text when the record is malformed.
   std::optional<std::string> record(std::string_view block, std::size_t& at,
                                     std::size_t linesLeft, Record& lines);
 
  private:
-  std::optional<std::string> line(std::string_view block, std::size_t& at,
-                                  const std::uint8_t* reference);
-
   std::size_t bytesPerLine_;
   LineHistory history_;
 };
