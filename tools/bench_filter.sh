@@ -6,7 +6,8 @@
 # twice, in its own coding and in the older RunLength coding
 # (qz-compression=RunLength). Prints a Markdown table: wall and CPU time
 # per page (each the best of 10 runs), output size against the raw raster,
-# peak memory; and Ghostscript's rendering time for comparison.
+# peak memory; and Ghostscript's CPU time to render the same pages (best
+# of 3) for comparison.
 #   tools/bench_filter.sh FILTER   (a release build's bin/rastertoqz3317vt)
 set -euo pipefail
 filter=${1:?usage: bench_filter.sh FILTER}
@@ -33,13 +34,16 @@ trap 'rm -rf "$work"' EXIT
   echo 'gsave 36 36 translate 523 770 scale 256 256 8 [256 0 0 256 0 0] { pic } image grestore showpage'
 } >"$work/photo.ps"
 
-render() {  # name: PostScript to CUPS raster; prints the seconds it took
-  local start end
-  start=$(date +%s.%N)
-  gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=cups -dcupsColorSpace=3 -dcupsBitsPerColor=1 \
-    -r600 -sPAPERSIZE=a4 -sOutputFile="$work/$1.ras" "$work/$1.ps" 2>/dev/null
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc -l
+render() {  # name: PostScript to CUPS raster; prints the best CPU seconds (user + system) of 3 runs
+  local cpu=999 t u s
+  for _ in 1 2 3; do
+    t=$( { TIMEFORMAT='%U %S'; time gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=cups -dcupsColorSpace=3 \
+      -dcupsBitsPerColor=1 -r600 -sPAPERSIZE=a4 -sOutputFile="$work/$1.ras" "$work/$1.ps" \
+      >/dev/null 2>&1; } 2>&1 )
+    read -r u s <<<"$t"
+    if (($(echo "$u + $s < $cpu" | bc -l))); then cpu=$(echo "$u + $s" | bc -l); fi
+  done
+  echo "$cpu"
 }
 
 best() {  # program options raster: best wall and CPU (user + system) time of 10 runs, in seconds
@@ -57,7 +61,7 @@ peak() {  # program options raster: peak resident memory in KiB
   /usr/bin/time -f '%M' "$1" 1 user title 1 "$2" "$3" 2>&1 >/dev/null | tail -n1
 }
 
-echo "| Raster | Pages | Raw raster | Ghostscript ms/page | Filter | ms/page | CPU ms/page | Output | Share of raw | Peak memory |"
+echo "| Raster | Pages | Raw raster | Ghostscript CPU ms/page | Filter | ms/page | CPU ms/page | Output | Share of raw | Peak memory |"
 echo "|---|---|---|---|---|---|---|---|---|---|"
 for doc in text photo; do
   seconds=$(render "$doc")
