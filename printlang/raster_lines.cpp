@@ -68,7 +68,8 @@ std::string_view compressionName(Compression compression) {
 }
 
 LineEncoder::LineEncoder(std::size_t bytesPerLine, Compression compression)
-    : bytesPerLine_(bytesPerLine), compression_(compression), previous_(bytesPerLine, 0) {
+    : bytesPerLine_(bytesPerLine), compression_(compression),
+      previous_(compression == Compression::RunLength ? bytesPerLine : 0, 0) {
   if (compression == Compression::LineDelta) lineDelta_.emplace(bytesPerLine);
 }
 
@@ -113,7 +114,7 @@ void LineEncoder::literal(std::span<const std::uint8_t> line, std::string& block
 
 LineDecoder::LineDecoder(std::size_t bytesPerLine, std::size_t lines, Compression compression)
     : bytesPerLine_(bytesPerLine), linesLeft_(lines), compression_(compression),
-      line_(bytesPerLine, 0) {
+      line_(compression == Compression::RunLength ? bytesPerLine : 0, 0) {
   if (compression == Compression::LineDelta) lineDelta_.emplace(bytesPerLine);
 }
 
