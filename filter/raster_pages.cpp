@@ -55,7 +55,7 @@ JobOptions jobOptions(const char* copies, const char* options) {
   }
   if (const char* compression = cupsGetOption("qz-compression", count, parsed)) {
     result.compression =
-        printlang::compressionNamed(compression).value_or(printlang::Compression::RunLength);
+        printlang::compressionNamed(compression).value_or(printlang::Compression::LineDelta);
   }
   cupsFreeOptions(count, parsed);
   return result;

@@ -18,12 +18,12 @@ namespace filter {
 struct JobOptions {
   int copies = 1;
   bool collate = false;
-  printlang::Compression compression = printlang::Compression::RunLength;
+  printlang::Compression compression = printlang::Compression::LineDelta;
 };
 
 // From the filter's copies argument and options text ("Collate=True",
 // "multiple-document-handling=separate-documents-collated-copies",
-// "qz-compression=None").
+// "qz-compression=None" or "RunLength").
 JobOptions jobOptions(const char* copies, const char* options);
 
 // The job's settings from the first page's header; an error text when the

@@ -20,7 +20,7 @@ struct JobSettings {
 };
 
 struct PageHeader {
-  Compression compression = Compression::RunLength;
+  Compression compression = Compression::LineDelta;
   std::size_t width = 0;  // dots
   std::size_t height = 0;  // lines
   int planes = 1;

@@ -1,4 +1,5 @@
-// The "None" and "RunLength" line codings.
+// The "None" and "RunLength" line codings, and the choice of coding
+// ("LineDelta" is in line_delta.cpp).
 //
 // RunLength: each record begins with one byte. 0 is followed by one line
 // in PackBits (a control byte c of 0 to 127: c + 1 bytes as they are; 129
@@ -53,17 +54,30 @@ void packBits(std::span<const std::uint8_t> line, std::string& out) {
 std::optional<Compression> compressionNamed(std::string_view word) {
   if (word == "None") return Compression::None;
   if (word == "RunLength") return Compression::RunLength;
+  if (word == "LineDelta") return Compression::LineDelta;
   return std::nullopt;
 }
 
 std::string_view compressionName(Compression compression) {
-  return compression == Compression::None ? "None" : "RunLength";
+  switch (compression) {
+    case Compression::None: return "None";
+    case Compression::RunLength: return "RunLength";
+    case Compression::LineDelta: return "LineDelta";
+  }
+  return "None";
 }
 
 LineEncoder::LineEncoder(std::size_t bytesPerLine, Compression compression)
-    : bytesPerLine_(bytesPerLine), compression_(compression), previous_(bytesPerLine, 0) {}
+    : bytesPerLine_(bytesPerLine), compression_(compression),
+      previous_(compression == Compression::RunLength ? bytesPerLine : 0, 0) {
+  if (compression == Compression::LineDelta) lineDelta_.emplace(bytesPerLine);
+}
 
 void LineEncoder::add(std::span<const std::uint8_t> line, std::string& block) {
+  if (lineDelta_) {
+    lineDelta_->add(line, block);
+    return;
+  }
   if (compression_ == Compression::None) {
     block.append(reinterpret_cast<const char*>(line.data()), line.size());
     return;
@@ -78,12 +92,14 @@ void LineEncoder::add(std::span<const std::uint8_t> line, std::string& block) {
 }
 
 void LineEncoder::flush(std::string& block) {
+  if (lineDelta_) lineDelta_->flush(block);
   if (repeats_ == 0) return;
   block.push_back(static_cast<char>(repeats_));
   repeats_ = 0;
 }
 
 std::size_t LineEncoder::worstLine() const {
+  if (lineDelta_) return lineDelta_->worstLine();
   return 2 + bytesPerLine_ + (bytesPerLine_ + kMaxLiteral - 1) / kMaxLiteral;
 }
 
@@ -98,9 +114,12 @@ void LineEncoder::literal(std::span<const std::uint8_t> line, std::string& block
 
 LineDecoder::LineDecoder(std::size_t bytesPerLine, std::size_t lines, Compression compression)
     : bytesPerLine_(bytesPerLine), linesLeft_(lines), compression_(compression),
-      line_(bytesPerLine, 0) {}
+      line_(compression == Compression::RunLength ? bytesPerLine : 0, 0) {
+  if (compression == Compression::LineDelta) lineDelta_.emplace(bytesPerLine);
+}
 
 std::optional<std::string> LineDecoder::decode(std::string_view block, const LineSink& sink) {
+  if (lineDelta_) return decodeLineDelta(block, sink);
   std::size_t at = 0;
   while (at < block.size()) {
     if (linesLeft_ == 0) return "a block holds more lines than the page";
@@ -121,6 +140,19 @@ std::optional<std::string> LineDecoder::decode(std::string_view block, const Lin
     if (record > linesLeft_) return "a block holds more lines than the page";
     for (int i = 0; i < record; ++i) sink(line_);
     linesLeft_ -= record;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> LineDecoder::decodeLineDelta(std::string_view block,
+                                                        const LineSink& sink) {
+  std::size_t at = 0;
+  while (at < block.size()) {
+    if (linesLeft_ == 0) return "a block holds more lines than the page";
+    LineDeltaDecoder::Record record;
+    if (auto problem = lineDelta_->record(block, at, linesLeft_, record)) return problem;
+    for (std::size_t i = 0; i < record.count; ++i) sink({record.line, bytesPerLine_});
+    linesLeft_ -= record.count;
   }
   return std::nullopt;
 }

@@ -1,8 +1,8 @@
 // The raster of a page in the job language: 1-bit lines, the most
-// significant bit the leftmost dot, 1 black; and the two compressions of a
-// page's data ("None" and "RunLength", docs/printer-language.md). Lines
-// never straddle two data blocks, so each block decodes on its own given
-// the line before it.
+// significant bit the leftmost dot, 1 black; and the compressions of a
+// page's data ("None", "RunLength" and "LineDelta",
+// docs/printer-language.md). Lines never straddle two data blocks, so each
+// block decodes on its own given the lines before it.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "printlang/line_delta.h"
+
 namespace printlang {
 
-enum class Compression { None, RunLength };
+enum class Compression { None, RunLength, LineDelta };
 
 std::optional<Compression> compressionNamed(std::string_view word);
 std::string_view compressionName(Compression compression);
@@ -40,6 +42,7 @@ class LineEncoder {
   std::vector<std::uint8_t> previous_;
   std::vector<std::uint8_t> delta_;
   int repeats_ = 0;
+  std::optional<LineDeltaEncoder> lineDelta_;
 };
 
 // Decodes the blocks of one page into lines.
@@ -56,11 +59,13 @@ class LineDecoder {
 
  private:
   std::optional<std::string> unpackLine(std::string_view block, std::size_t& at);
+  std::optional<std::string> decodeLineDelta(std::string_view block, const LineSink& sink);
 
   std::size_t bytesPerLine_;
   std::size_t linesLeft_;
   Compression compression_;
   std::vector<std::uint8_t> line_;
+  std::optional<LineDeltaDecoder> lineDelta_;
 };
 
 }  // namespace printlang

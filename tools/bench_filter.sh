@@ -2,9 +2,12 @@
 # The filter's figures for BENCHMARKS.md: rastertoqz3317vt against Debian's
 # rastertobrlaser (printer-driver-brlaser, another family of host-based
 # lasers) on the same CUPS raster, in one run: a 10-page text document and
-# a photo page, A4 at 600 dpi, 1-bit, made with Ghostscript. Prints a
-# Markdown table: time per page (best of 5), output size against the raw
-# raster, peak memory; and Ghostscript's rendering time for comparison.
+# a photo page, A4 at 600 dpi, 1-bit, made with Ghostscript. Our filter runs
+# twice, in its own coding and in the older RunLength coding
+# (qz-compression=RunLength). Prints a Markdown table: wall and CPU time
+# per page (each the best of 10 runs), output size against the raw raster,
+# peak memory; and Ghostscript's CPU time to render the same pages (best
+# of 3) for comparison.
 #   tools/bench_filter.sh FILTER   (a release build's bin/rastertoqz3317vt)
 set -euo pipefail
 filter=${1:?usage: bench_filter.sh FILTER}
@@ -31,40 +34,48 @@ trap 'rm -rf "$work"' EXIT
   echo 'gsave 36 36 translate 523 770 scale 256 256 8 [256 0 0 256 0 0] { pic } image grestore showpage'
 } >"$work/photo.ps"
 
-render() {  # name: PostScript to CUPS raster; prints the seconds it took
-  local start end
-  start=$(date +%s.%N)
-  gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=cups -dcupsColorSpace=3 -dcupsBitsPerColor=1 \
-    -r600 -sPAPERSIZE=a4 -sOutputFile="$work/$1.ras" "$work/$1.ps" 2>/dev/null
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc -l
-}
-
-best() {  # program raster: best wall time of 5 runs, in seconds
-  local best=999 t
-  for _ in 1 2 3 4 5; do
-    t=$( { TIMEFORMAT=%R; time "$1" 1 user title 1 '' "$2" >/dev/null 2>&1; } 2>&1 )
-    if (($(echo "$t < $best" | bc -l))); then best=$t; fi
+render() {  # name: PostScript to CUPS raster; prints the best CPU seconds (user + system) of 3 runs
+  local cpu=999 t u s
+  for _ in 1 2 3; do
+    t=$( { TIMEFORMAT='%U %S'; time gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=cups -dcupsColorSpace=3 \
+      -dcupsBitsPerColor=1 -r600 -sPAPERSIZE=a4 -sOutputFile="$work/$1.ras" "$work/$1.ps" \
+      >/dev/null 2>&1; } 2>&1 )
+    read -r u s <<<"$t"
+    if (($(echo "$u + $s < $cpu" | bc -l))); then cpu=$(echo "$u + $s" | bc -l); fi
   done
-  echo "$best"
+  echo "$cpu"
 }
 
-peak() {  # program raster: peak resident memory in KiB
-  /usr/bin/time -f '%M' "$1" 1 user title 1 '' "$2" 2>&1 >/dev/null | tail -n1
+best() {  # program options raster: best wall and CPU (user + system) time of 10 runs, in seconds
+  local wall=999 cpu=999 t
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    t=$( { TIMEFORMAT='%R %U %S'; time "$1" 1 user title 1 "$2" "$3" >/dev/null 2>&1; } 2>&1 )
+    read -r w u s <<<"$t"
+    if (($(echo "$w < $wall" | bc -l))); then wall=$w; fi
+    if (($(echo "$u + $s < $cpu" | bc -l))); then cpu=$(echo "$u + $s" | bc -l); fi
+  done
+  echo "$wall $cpu"
 }
 
-echo "| Raster | Pages | Raw raster | Ghostscript ms/page | Filter | ms/page | Output | Share of raw | Peak memory |"
-echo "|---|---|---|---|---|---|---|---|---|"
+peak() {  # program options raster: peak resident memory in KiB
+  /usr/bin/time -f '%M' "$1" 1 user title 1 "$2" "$3" 2>&1 >/dev/null | tail -n1
+}
+
+echo "| Raster | Pages | Raw raster | Ghostscript CPU ms/page | Filter | ms/page | CPU ms/page | Output | Share of raw | Peak memory |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
 for doc in text photo; do
   seconds=$(render "$doc")
   pages=$(grep -c showpage "$work/$doc.ps")
   raw=$(stat -c %s "$work/$doc.ras")
-  for program in "$filter" "$brlaser"; do
-    out=$("$program" 1 user title 1 '' "$work/$doc.ras" 2>/dev/null | wc -c)
-    t=$(best "$program" "$work/$doc.ras")
-    printf '| %s | %d | %.1f MB | %.0f | %s | %.1f | %.0f KB | %.1f %% | %s MB |\n' \
+  for run in "$filter|" "$filter|qz-compression=RunLength" "$brlaser|"; do
+    program=${run%%|*} options=${run#*|}
+    out=$("$program" 1 user title 1 "$options" "$work/$doc.ras" 2>/dev/null | wc -c)
+    read -r wall cpu <<<"$(best "$program" "$options" "$work/$doc.ras")"
+    printf '| %s | %d | %.1f MB | %.0f | %s | %.1f | %.1f | %.0f KB | %.1f %% | %s MB |\n' \
       "$doc" "$pages" "$(echo "$raw / 1000000" | bc -l)" "$(echo "$seconds * 1000 / $pages" | bc -l)" \
-      "$(basename "$program")" "$(echo "$t * 1000 / $pages" | bc -l)" "$(echo "$out / 1000" | bc -l)" \
-      "$(echo "$out * 100 / $raw" | bc -l)" "$(echo "scale=1; $(peak "$program" "$work/$doc.ras") / 1024" | bc -l)"
+      "$(basename "$program")${options:+ $options}" "$(echo "$wall * 1000 / $pages" | bc -l)" \
+      "$(echo "$cpu * 1000 / $pages" | bc -l)" \
+      "$(echo "$out / 1000" | bc -l)" "$(echo "$out * 100 / $raw" | bc -l)" \
+      "$(echo "scale=1; $(peak "$program" "$options" "$work/$doc.ras") / 1024" | bc -l)"
   done
 done

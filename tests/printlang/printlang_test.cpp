@@ -146,7 +146,7 @@ TEST(Job, WrittenAndReadBackGivesTheSameLinesAndSettings) {
   settings.collate = "On";
   std::vector<std::vector<std::vector<std::uint8_t>>> pages{samplePage(1001, 700, 1),
                                                             samplePage(1001, 3, 2)};
-  for (auto compression : {Compression::None, Compression::RunLength}) {
+  for (auto compression : {Compression::None, Compression::RunLength, Compression::LineDelta}) {
     for (std::size_t blockSize : {1u, 200u, 60u * 1024}) {  // 1: one line a block
       SCOPED_TRACE(std::string(compressionName(compression)) + " " + std::to_string(blockSize));
       std::string job = writeJob(settings, compression, pages, 1001, blockSize);

@@ -119,12 +119,14 @@ TEST_F(JobModel, CancelEndsTheOpenJobCanceled) {
 // A job in the printer's language: `pages` pages of `width` x `height`
 // dots with a diagonal line, page p shifted by p dots.
 std::string languageJob(const printlang::JobSettings& settings, int pages, std::size_t width,
-                        std::size_t height) {
+                        std::size_t height,
+                        printlang::Compression compression = printlang::Compression::LineDelta) {
   std::string job;
   printlang::JobWriter writer([&](std::string_view bytes) { job += bytes; return true; }, 40);
   writer.startJob(settings);
   for (int p = 0; p < pages; ++p) {
     printlang::PageHeader header;
+    header.compression = compression;
     header.width = width;
     header.height = height;
     writer.startPage(header);
@@ -145,32 +147,42 @@ TEST_F(JobModel, PrintsAJobInItsLanguageAsOnePicturePerPageAndCountsTheCopies) {
   printlang::JobSettings settings;
   settings.resolution = "1200x600";
   settings.copies = 2;
-  std::string job = languageJob(settings, 2, 61, 30);
-  // Written in pieces that cut statements, with a query between two.
-  std::size_t firstPage = job.find("RasterObject.Compression");
-  write(job.substr(0, firstPage));
-  write("Status?");
-  EXPECT_EQ(buffer, "Status?");
-  buffer.clear();
-  for (std::size_t at = firstPage; at < job.size(); at += 7) write(job.substr(at, 7));
-  EXPECT_TRUE(buffer.empty());
-  EXPECT_EQ(readFile(folder / "jobs.log"),
-            "job 1 pages 4 bytes " + std::to_string(job.size()) + " completed\n");
-  EXPECT_EQ(readFile(folder / "jobs/1.prn"), job);
-  EXPECT_EQ(model.value("TotalPages"), "14");
-  for (int p = 0; p < 2; ++p) {
-    std::string error;
-    auto page = testing_support::readPagePng(
-        folder / "pages" / ("job1-page" + std::to_string(p + 1) + ".png"), error);
-    ASSERT_TRUE(page) << error;
-    EXPECT_EQ(page->width, 61u);
-    EXPECT_EQ(page->height, 30u);
-    EXPECT_EQ(page->xDpi, 1200);
-    EXPECT_EQ(page->yDpi, 600);
-    for (std::size_t y = 0; y < 30; ++y) {
-      for (std::size_t x = 0; x < 61; ++x) {
-        ASSERT_EQ(page->black(x, y), x == (y + static_cast<std::size_t>(p)) % 61)
-            << "page " << p << " at " << x << "," << y;
+  // Jobs written in the older RunLength coding print as before.
+  const printlang::Compression codings[] = {printlang::Compression::LineDelta,
+                                            printlang::Compression::RunLength};
+  for (int number = 1; number <= 2; ++number) {
+    auto coding = codings[number - 1];
+    SCOPED_TRACE(std::string(printlang::compressionName(coding)));
+    std::string job = languageJob(settings, 2, 61, 30, coding);
+    std::string jobName = "job" + std::to_string(number);
+    // Written in pieces that cut statements, with a query between two.
+    std::size_t firstPage = job.find("RasterObject.Compression");
+    write(job.substr(0, firstPage));
+    write("Status?");
+    EXPECT_EQ(buffer, "Status?");
+    buffer.clear();
+    for (std::size_t at = firstPage; at < job.size(); at += 7) write(job.substr(at, 7));
+    EXPECT_TRUE(buffer.empty());
+    EXPECT_NE(readFile(folder / "jobs.log")
+                  .find("job " + std::to_string(number) + " pages 4 bytes " +
+                        std::to_string(job.size()) + " completed\n"),
+              std::string::npos);
+    EXPECT_EQ(readFile(folder / "jobs" / (std::to_string(number) + ".prn")), job);
+    EXPECT_EQ(model.value("TotalPages"), std::to_string(10 + 4 * number));
+    for (int p = 0; p < 2; ++p) {
+      std::string error;
+      auto page = testing_support::readPagePng(
+          folder / "pages" / (jobName + "-page" + std::to_string(p + 1) + ".png"), error);
+      ASSERT_TRUE(page) << error;
+      EXPECT_EQ(page->width, 61u);
+      EXPECT_EQ(page->height, 30u);
+      EXPECT_EQ(page->xDpi, 1200);
+      EXPECT_EQ(page->yDpi, 600);
+      for (std::size_t y = 0; y < 30; ++y) {
+        for (std::size_t x = 0; x < 61; ++x) {
+          ASSERT_EQ(page->black(x, y), x == (y + static_cast<std::size_t>(p)) % 61)
+              << "page " << p << " at " << x << "," << y;
+        }
       }
     }
   }
@@ -193,6 +205,8 @@ TEST_F(JobModel, RefusesAMalformedJobLogsWhyAndSaysSoOnceOnTheNextStatus) {
       // A5 is 3496 dots wide at 600 dpi.
       {"a page larger than its media", replacedOnce(good, "Width=64", "Width=4000")},
       {"a line too many", replacedOnce(good, "Height=20", "Height=19")},
+      // The page's first line coded against a line above the page.
+      {"a copy from above on the first line", replacedOnce(good, std::string(";\0", 2), ";\x01")},
   };
   int number = 0;
   for (const auto& [what, job] : cases) {
@@ -213,7 +227,7 @@ TEST_F(JobModel, RefusesAMalformedJobLogsWhyAndSaysSoOnceOnTheNextStatus) {
   }
   // The printer takes the next good job.
   write(good);
-  EXPECT_NE(readFile(folder / "jobs.log").find("job 5 pages 2 bytes"), std::string::npos);
+  EXPECT_NE(readFile(folder / "jobs.log").find("job 6 pages 2 bytes"), std::string::npos);
 }
 
 TEST_F(JobModel, AJobInItsLanguageGoesOnAcrossAReload) {
