@@ -231,6 +231,13 @@ TEST_F(BackendOnPrinter, CancelSendsCancelJobAndReleasesThePrinter) {
 // and again, until it takes data again or the job is canceled.
 class StalledPrinter : public BackendOnPrinter {
  protected:
+  ~StalledPrinter() override {
+    // A feeder still writing ends when the backend does.
+    if (feeder.joinable()) {
+      backend.reset();
+      feeder.join();
+    }
+  }
   void stallMidJob() {
     ASSERT_TRUE(printer.start(""));
     backend = std::make_unique<testing_support::BackgroundProcess>(
@@ -240,21 +247,24 @@ class StalledPrinter : public BackendOnPrinter {
     ASSERT_TRUE(waitFor(platform::usb::sim::requestLogPath(printer.root()), "SER.Features?"))
         << readFile(errors()) << printer.requestLogText();
     printer.rewriteScenario("stalled = 1\n");
-    // A block's worth: more would fill the pipe of a backend that waits.
-    ASSERT_TRUE(backend->writeInput(std::string_view(bytes).substr(100, kStalledPart)));
+    // The rest goes in from a thread of its own: a backend that waits on
+    // the printer reads nothing, and the pipe holds less than the rest.
+    feeder = std::thread([this] { fed = backend->writeInput(std::string_view(bytes).substr(100)); });
     ASSERT_TRUE(waitFor(errors(), "no status from the printer; asking again")) << readFile(errors());
   }
   std::filesystem::path errors() const { return printer.root() / "backend.err"; }
 
-  static constexpr std::size_t kStalledPart = 64 * 1024;
   std::string bytes = randomBytes(200000);
   std::unique_ptr<testing_support::BackgroundProcess> backend;
+  std::thread feeder;
+  bool fed = false;
 };
 
 TEST_F(StalledPrinter, TheJobGoesOnWhenThePrinterTakesDataAgainAndEveryByteArrivesOnce) {
   stallMidJob();
   printer.rewriteScenario("");
-  ASSERT_TRUE(backend->writeInput(std::string_view(bytes).substr(100 + kStalledPart)));
+  feeder.join();
+  ASSERT_TRUE(fed);
   backend->closeInput();
   EXPECT_EQ(backend->wait(), 0) << readFile(errors());
   EXPECT_TRUE(readFile(busFolder() / "jobs/1.prn") == bytes) << "the printer received other bytes";
@@ -264,6 +274,7 @@ TEST_F(StalledPrinter, TheJobGoesOnWhenThePrinterTakesDataAgainAndEveryByteArriv
 TEST_F(StalledPrinter, ACancelEndsTheJobAndTheNextJobPrints) {
   stallMidJob();
   EXPECT_EQ(backend->terminate(), 0) << readFile(errors());
+  feeder.join();
   printer.rewriteScenario("");
   auto next = print(document("next job"));
   EXPECT_EQ(next.exitCode, 0) << next.err;
