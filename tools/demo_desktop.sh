@@ -8,6 +8,10 @@
 # dialog after a click on "查找设备".
 #   tools/demo_desktop.sh BUILD_DIR ROOT_DIR
 set -euo pipefail
+if [ $# -lt 2 ]; then
+  echo "usage: tools/demo_desktop.sh BUILD_DIR ROOT_DIR" >&2
+  exit 2
+fi
 build=$(cd "$1" && pwd)
 root=$2
 bin=$build/bin

@@ -8,6 +8,10 @@
 # notifications on really talk to D-Bus.
 #   tools/idle_cpu_desktop.sh RELEASE_BUILD_DIR [IDLE_SECONDS]
 set -euo pipefail
+if [ $# -lt 1 ]; then
+  echo "usage: tools/idle_cpu_desktop.sh RELEASE_BUILD_DIR [IDLE_SECONDS]" >&2
+  exit 2
+fi
 build=$(cd "$1" && pwd)
 idle=${2:-60}
 bin=$build/bin

@@ -8,6 +8,10 @@
 # takes the pictures. Nothing of the user's desktop is used or touched.
 #   tools/screenshots.sh BUILD_DIR [OUT_DIR]      (OUT_DIR: docs/)
 set -euo pipefail
+if [ $# -lt 1 ]; then
+  echo "usage: tools/screenshots.sh BUILD_DIR [OUT_DIR]" >&2
+  exit 2
+fi
 build=$(cd "$1" && pwd)
 bin=$build/bin
 here=$(cd "$(dirname "$0")/.." && pwd)
