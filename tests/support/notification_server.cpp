@@ -13,24 +13,18 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
-#include <QSocketNotifier>
 #include <QStringList>
 #include <QVariantMap>
-#include <cstdio>
-#include <string>
 
-#include <unistd.h>
+#include "line_driven_tool.h"
 
 namespace {
+
+using testing_support::say;
 
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
-
-void say(const QString& line) {
-  std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
-  std::fflush(stdout);
-}
 
 class Server final : public QDBusVirtualObject {
  public:
@@ -88,22 +82,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "notification server: no session bus or the name is taken\n");
     return 1;
   }
-  std::string pending;
-  QSocketNotifier input(0, QSocketNotifier::Read);
-  QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-    char chunk[256];
-    auto got = ::read(0, chunk, sizeof chunk);
-    if (got <= 0) return app.quit();
-    pending.append(chunk, static_cast<std::size_t>(got));
-    for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-      auto words = QString::fromStdString(pending.substr(0, end)).split(QLatin1Char(' '));
-      pending.erase(0, end + 1);
-      if (words.size() != 3 || words[0] != QStringLiteral("invoke")) continue;
-      auto invoked = QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("ActionInvoked"));
-      invoked << words[1].toUInt() << words[2];
-      bus.send(invoked);
-      say(QStringLiteral("invoked %1 %2").arg(words[1], words[2]));
-    }
+  auto requests = testing_support::takeRequestLines(app, [&](const QStringList& words) {
+    if (words.size() != 3 || words[0] != QStringLiteral("invoke")) return;
+    auto invoked = QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("ActionInvoked"));
+    invoked << words[1].toUInt() << words[2];
+    bus.send(invoked);
+    say(QStringLiteral("invoked %1 %2").arg(words[1], words[2]));
   });
   say(QStringLiteral("ready"));
   return app.exec();

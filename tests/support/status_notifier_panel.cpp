@@ -22,26 +22,20 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QMap>
-#include <QSocketNotifier>
 #include <QStringList>
 #include <QVariantMap>
-#include <cstdio>
-#include <string>
 
-#include <unistd.h>
+#include "line_driven_tool.h"
 
 namespace {
+
+using testing_support::say;
 
 const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString kItemPath = QStringLiteral("/StatusNotifierItem");
 const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 const QString kMenuInterface = QStringLiteral("com.canonical.dbusmenu");
-
-void say(const QString& line) {
-  std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
-  std::fflush(stdout);
-}
 
 class Watcher final : public QObject {
   Q_OBJECT
@@ -179,19 +173,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "status notifier panel: no session bus or the name is taken\n");
     return 1;
   }
-  std::string pending;
-  QSocketNotifier input(0, QSocketNotifier::Read);
-  QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-    char chunk[256];
-    auto got = ::read(0, chunk, sizeof chunk);
-    if (got <= 0) return app.quit();
-    pending.append(chunk, static_cast<std::size_t>(got));
-    for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-      auto words = QString::fromUtf8(pending.substr(0, end)).split(QLatin1Char(' '));
-      pending.erase(0, end + 1);
-      panel.handle(words);
-    }
-  });
+  auto requests = testing_support::takeRequestLines(app, [&](const QStringList& words) { panel.handle(words); });
   say(QStringLiteral("ready"));
   return app.exec();
 }
