@@ -1,21 +1,28 @@
-// The figure "the printer raises a jam -> the status window shows it" (not
-// a test: it prints what it measured), on the whole road in one run: the
-// simulated printer, the Release qz3317vt backend in a private cupsd on
-// loopback, the bridge with cupsd's D-Bus events on a private system bus,
-// and a resident status window on the headless host with its real 1 s
-// tick. One job stays under way throughout: between jams the printer
-// reports "Printing" (10023) and holds the job's data back, so the backend
-// asks its status once a second as it does while a printer takes nothing. Each jam is the scenario rewritten with status 44114, each
-// clear the scenario rewritten back; the time runs from the rewrite to the
-// window's title line with the jam (for the clear: back to "Printing"),
-// and to "msgCode" written on the way, which splits the figure in two.
+// The figures "the printer raises a jam -> msgCode" and "-> the status
+// window shows it" (not a test: it prints what it measured), on the whole
+// road, side by side for the bridge hearing cupsd's D-Bus events and for
+// the bridge's poll, in one program run. The road: the simulated printer,
+// the Release qz3317vt backend in a private cupsd on loopback, the bridge
+// (with events: cupsd's D-Bus notifier on a private system bus; with the
+// poll: no bus at all) and a resident status window on the headless host
+// with its real 1 s tick. One job stays under way throughout: between jams
+// the printer reports "Printing" (10023) and holds the job's data back, so
+// the backend asks its status once a second as it does while a printer
+// takes nothing. Each jam is the scenario rewritten with status 44114,
+// each clear the scenario rewritten back; the time runs from the rewrite
+// to the window's title line with the jam (for the clear: back to
+// "Printing"), and to "msgCode" written on the way, which splits the
+// figure in two.
 //
 // The backend's wait and the window's tick are both one second long, so
 // within one run the window shows each change a fixed time after
 // "msgCode". The window starts at a random moment of each run, and the
 // runs, each with all of it started afresh, give that time its spread.
-// Usage: jam_window_benchmark [RUNS [JAMS]]   (default 6 runs of 4 jams)
+// The two ways take turns run by run, so both meet the same load.
+// Usage: jam_window_benchmark [RUNS [JAMS]]   (default 6 runs of 4 jams
+// for each way)
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -94,28 +101,60 @@ class Looker {
   std::thread thread_;
 };
 
+// How the bridge hears of the queue's changes.
+struct Way {
+  const char* name;
+  bool events;  // cupsd's D-Bus events on a private bus; else no bus, and the bridge polls
+};
+constexpr std::array<Way, 2> kWays{{{"D-Bus events", true}, {"poll", false}}};
+
 struct Figure {
   std::vector<double> window;   // rewrite to the window's line
   std::vector<double> msgCode;  // rewrite to "msgCode" written
 };
 
-void print(const char* what, std::vector<double> values) {
-  if (values.empty()) {
-    std::printf("%s: no values\n", what);
-    return;
-  }
+struct Figures {
+  Figure jam;
+  Figure clear;
+};
+
+// "median (min / max) n" in ms.
+std::string summary(std::vector<double> values) {
+  if (values.empty()) return "no values";
   std::sort(values.begin(), values.end());
-  std::printf("%s: median %.0f ms, min %.0f, max %.0f over %zu\n", what, values[values.size() / 2],
-              values.front(), values.back(), values.size());
+  char text[64];
+  std::snprintf(text, sizeof text, "%.0f (%.0f / %.0f) %zu", values[values.size() / 2], values.front(),
+                values.back(), values.size());
+  return text;
+}
+
+// One line per figure, one column per way.
+void printTable(const std::array<Figures, kWays.size()>& figures) {
+  auto row = [&](const char* what, auto values) {
+    std::printf("%-44s", what);
+    for (const auto& way : figures) std::printf("  %-24s", summary(values(way)).c_str());
+    std::printf("\n");
+  };
+  std::printf("%-44s", "ms: median (min / max) number");
+  for (const auto& way : kWays) std::printf("  %-24s", way.name);
+  std::printf("\n");
+  row("jam raised -> msgCode 44114", [](const Figures& f) { return f.jam.msgCode; });
+  row("jam raised -> the window's title line", [](const Figures& f) { return f.jam.window; });
+  row("jam cleared -> msgCode 10023 (printing)", [](const Figures& f) { return f.clear.msgCode; });
+  row("jam cleared -> the window's line \"printing\"", [](const Figures& f) { return f.clear.window; });
 }
 
 class Road {
  public:
+  explicit Road(Way way) : way_(way) {}
+
   bool start() {
-    if (!printer_.start(kHolding) || !bus_.start()) return false;
+    if (!printer_.start(kHolding) || (way_.events && !bus_.start())) return false;
     std::filesystem::copy_file(QZ_SHIPPED_RESOURCES, printer_.tempRoot().resourceFile());
-    cupsd_.addNotifier("dbus");
-    cupsd_.setEnv("DBUS_SYSTEM_BUS_ADDRESS", bus_.address());
+    if (way_.events) {
+      cupsd_.addNotifier("dbus");
+      cupsd_.setEnv("DBUS_SYSTEM_BUS_ADDRESS", bus_.address());
+    }
     cupsd_.addBackend("qz3317vt", QZ_BACKEND);
     cupsd_.setEnv("QZ3317VT_ROOT", printer_.root().string());
     cupsd_.setEnv("QZ3317VT_USB", "sim");
@@ -133,6 +172,7 @@ class Road {
       }
     });
     if (!waitFor(msgCodes_, Clock::time_point{}, "10001")) return report("the bridge does not watch the queue");
+    if (!keptItsWay()) return false;
     // A resident window, started at a moment of its own: its tick has no
     // fixed phase to the backend's second. (The window the bridge starts
     // finds it and ends.)
@@ -155,9 +195,17 @@ class Road {
 
   // One jam and its clear, each after a random pause, so that neither the
   // backend's second nor the window's tick is met at the same phase.
-  void jamAndClear(Figure& jam, Figure& clear) {
-    measure(kJammed, std::string(kTitleLine) + "\"" + kJamTitle, "44114", jam);
-    measure(kHolding, std::string(kTitleLine) + "\"正在打印", "10023", clear);
+  void jamAndClear(Figures& figures) {
+    measure(kJammed, std::string(kTitleLine) + "\"" + kJamTitle, "44114", figures.jam);
+    measure(kHolding, std::string(kTitleLine) + "\"正在打印", "10023", figures.clear);
+  }
+
+  // Whether the bridge heard the way it was meant to: it says when it
+  // polls (no bus, or a push refused or lost).
+  bool keptItsWay() const {
+    bool polled = testing_support::readFile(printer_.root() / "bridge.err").find("polled") != std::string::npos;
+    if (polled == !way_.events) return true;
+    return report(std::string("the bridge did not hear by ") + way_.name);
   }
 
   void stop() {
@@ -174,7 +222,11 @@ class Road {
     return {{"QZ3317VT_ROOT", printer_.root().string()},
             {"QZ3317VT_UI", "headless"},
             {"QZ3317VT_USB", "sim"},
-            {"DBUS_SYSTEM_BUS_ADDRESS", bus_.address()}};
+            {"DBUS_SYSTEM_BUS_ADDRESS", busAddress()}};
+  }
+  // With the poll, a bus address where no bus is.
+  std::string busAddress() const {
+    return way_.events ? bus_.address() : "unix:path=" + (printer_.root() / "no-bus").string();
   }
   void measure(const char* scenario, const std::string& windowLine, const char* code, Figure& figure) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1000 + random_() % 1000));
@@ -205,6 +257,7 @@ class Road {
     return false;
   }
 
+  Way way_;
   testing_support::PrinterProcess printer_;
   bridge_test::PrivateBus bus_;
   bridge_test::PrivateCupsd cupsd_;
@@ -222,16 +275,19 @@ class Road {
 int main(int argc, char** argv) {
   int runs = argc > 1 ? std::atoi(argv[1]) : 6;
   int jams = argc > 2 ? std::atoi(argv[2]) : 4;
-  Figure jam, clear;
-  for (int run = 0; run < runs; ++run) {
-    Road road;
-    if (road.start())
-      for (int i = 0; i < jams; ++i) road.jamAndClear(jam, clear);
-    road.stop();
-  }
-  print("jam raised -> msgCode 44114", jam.msgCode);
-  print("jam raised -> the window's title line with the jam", jam.window);
-  print("jam cleared -> msgCode 10023 (printing)", clear.msgCode);
-  print("jam cleared -> the window's title line \"printing\"", clear.window);
-  return jam.window.size() == static_cast<std::size_t>(runs * jams) ? 0 : 1;
+  std::array<Figures, kWays.size()> figures;
+  bool complete = true;
+  for (int run = 0; run < runs; ++run)
+    for (std::size_t way = 0; way < kWays.size(); ++way) {
+      Road road(kWays[way]);
+      bool started = road.start();
+      if (started)
+        for (int i = 0; i < jams; ++i) road.jamAndClear(figures[way]);
+      complete = started && road.keptItsWay() && complete;
+      road.stop();
+    }
+  printTable(figures);
+  for (const auto& way : figures)
+    complete = complete && way.jam.window.size() == static_cast<std::size_t>(runs * jams);
+  return complete ? 0 : 1;
 }
