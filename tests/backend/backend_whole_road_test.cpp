@@ -109,7 +109,8 @@ class WholeRoad : public ::testing::Test {
 TEST_F(WholeRoad, ACoverOpenedWhileNoJobRunsIsAskedFromThePrinterAndPopsUpTheWindow) {
   printer.rewriteScenario("status = 40021\nstatus-name = CoverOpen\n");
   ASSERT_TRUE(waitFor([&] { return local("DRVMSG", "msgCode") == "40021"; })) << log();
-  EXPECT_NE(log().find("started QZ3317VT_PSM STM"), std::string::npos) << log();
+  // The bridge starts the window right after it wrote the code.
+  EXPECT_TRUE(waitFor([&] { return log().find("started QZ3317VT_PSM STM") != std::string::npos; })) << log();
   printer.rewriteScenario("");
   EXPECT_TRUE(waitFor([&] { return local("DRVMSG", "msgCode") == "10001"; })) << log();
   // Between the questions a job gets the interface.

@@ -272,7 +272,9 @@ TEST_F(DesktopStatusWindowRun, AScreenReaderReadsTheJamAndHearsTheTitleAndInform
   set("DRVSPA", "Printing", "1");
   set("DRVMSG", "msgCode", "44114");
   ASSERT_TRUE(waitFor([&] { return mapped(); })) << "a paper jam pops the window up";
-  auto tree = reader().treeWith("QZ3317VT_PSM", "label", "卡纸\n代码 44114");
+  reader().treeWith("QZ3317VT_PSM", "label", "卡纸\n代码 44114");
+  // The picture's name may reach the reader a moment after the texts.
+  auto tree = reader().treeWith("QZ3317VT_PSM", "image", "错误");
   ASSERT_NE(find(tree, "dialog", kCaption), nullptr) << "no dialog among " << tree.size();
   EXPECT_NE(find(tree, "label", "卡纸\n代码 44114"), nullptr);
   EXPECT_NE(find(tree, "label", "取出卡纸\n关闭前盖\n"), nullptr);
